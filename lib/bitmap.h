@@ -1,0 +1,52 @@
+// 32-bit bottom-up pictures and off-screen canvases.
+#ifndef DAVER32_BITMAP_H
+#define DAVER32_BITMAP_H
+
+#include "daver32.h"
+
+class qo_bitmap {
+public:
+    qo_bitmap();
+    virtual ~qo_bitmap();
+
+    void clear();
+    int create(int width, int height);
+    int copy_from(const qo_bitmap& source);
+    int draw(HDC dc, int x, int y, int width = 0, int height = 0);
+    int get_width() const { return m_width; }
+    int get_height() const { return m_height; }
+
+    int read(const char* path);
+    // `length`: the bytes that follow the file header, the info header included.
+    int set_dib(BITMAPINFOHEADER* header, int length);
+
+    int m_width;
+    int m_height;
+    DWORD* m_buf_bmp;
+    BITMAPINFO m_bmi;
+
+protected:
+    void convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors);
+    static int row_padding(int width, int bits);
+};
+
+class qo_memory_dc {
+public:
+    qo_memory_dc();
+    ~qo_memory_dc();
+
+    HDC create(int width, int height);
+
+    int m_width;
+    int m_height;
+    HDC m_hdc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old_bitmap;
+
+private:
+    void release();
+    qo_memory_dc(const qo_memory_dc&);
+    qo_memory_dc& operator=(const qo_memory_dc&);
+};
+
+#endif
