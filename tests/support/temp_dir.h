@@ -1,0 +1,30 @@
+// A fresh private folder for one test, removed with everything in it at the end.
+#ifndef ORVIK_TESTS_SUPPORT_TEMP_DIR_H
+#define ORVIK_TESTS_SUPPORT_TEMP_DIR_H
+
+#include <string>
+
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+
+    // Host path (UTF-8), without a trailing slash.
+    const std::string& path() const;
+    // path() + "/" + name.
+    std::string file(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+// Whole-file helpers on host paths; a failure fails the current test.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// Removes a file or a folder tree; never follows symbolic links.
+void remove_tree(const std::string& path);
+
+#endif
