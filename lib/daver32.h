@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 // ---- Reports and assertion checks ---------------------------------------
 
 void qo_log_trace(const char* format, ...);
@@ -17,5 +19,144 @@ void qo_assert_report(const char* condition, const char* file, int line);
 
 // Reports a failed condition (with a beep) and goes on.
 #define qo_assert(condition) ((condition) ? (void)0 : qo_assert_report(#condition, __FILE__, __LINE__))
+
+// ---- Text helpers and Shift-JIS characters ------------------------------
+
+int qo_is_lead_byte(int c);
+int qo_equal_nocase(const char* a, const char* b);
+char* qo_skip_blanks(char* text);
+char* qo_strdup(const char* text);
+void qo_free_and_null(char** text);
+char* qo_strcpy(char* destination, const char* source);
+char* qo_chomp(char* text);
+int qo_mbs_copy(char* destination, const char* source, int maximum);
+int qo_atoi(const char* text);
+
+// One Shift-JIS character: a byte value, or lead byte * 256 + second byte.
+class qo_mbchar {
+public:
+    qo_mbchar() : m_code(0) {}
+    explicit qo_mbchar(const char** cursor) : m_code(0) { read(cursor); }
+
+    void clear() { m_code = 0; }
+    void read(const char** cursor);
+    int size() const { return m_code > 255 ? 2 : (m_code != 0 ? 1 : 0); }
+    void write(char** out) const;
+    unsigned short code() const { return m_code; }
+
+    bool operator==(const qo_mbchar& other) const { return m_code == other.m_code; }
+    bool operator!=(const qo_mbchar& other) const { return m_code != other.m_code; }
+
+private:
+    unsigned short m_code;
+};
+
+// ---- Reference-counted string -------------------------------------------
+
+// The body that handles share; its text never changes once it is made.
+struct qo_text_body {
+    char* m_text;
+    int m_refcnt;
+
+    // Drops one share; frees text and body with the last one. Returns 1 when
+    // the body is gone. A count that is not positive means the body was used
+    // after it was freed: it is reported and left alone, never freed twice.
+    int drop() {
+        // clang-format off
+        qo_assert(m_refcnt>0);
+        // clang-format on
+        if (m_refcnt <= 0) {
+            return 0;
+        }
+        --m_refcnt;
+        if (m_refcnt <= 0) {
+            delete[] m_text;
+            m_text = nullptr;
+            delete this;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+class qo_shared_text {
+public:
+    virtual ~qo_shared_text() { release(); }
+
+protected:
+    qo_shared_text() : m_body(nullptr) {}
+    // Adopts `text` (allocated with new[]) without copying it.
+    explicit qo_shared_text(char* text) : m_body(new (std::nothrow) qo_text_body{text, 1}) {
+        if (m_body == nullptr) {
+            delete[] text;
+        }
+    }
+    qo_shared_text(const qo_shared_text& other) : m_body(nullptr) { share(other); }
+    qo_shared_text& operator=(const qo_shared_text&) = delete;
+
+    void share(const qo_shared_text& other) {
+        m_body = other.m_body;
+        if (m_body != nullptr) {
+            ++m_body->m_refcnt;
+        }
+    }
+    void release() {
+        if (m_body != nullptr) {
+            m_body->drop();
+            m_body = nullptr;
+        }
+    }
+    // The body's text, or null when there is none.
+    const char* text() const { return m_body != nullptr ? m_body->m_text : nullptr; }
+    // Takes the other handle's body in place of this one's.
+    void assign(const qo_shared_text& other) {
+        if (other.m_body == m_body) {
+            return;
+        }
+        release();
+        share(other);
+    }
+
+    qo_text_body* m_body;
+};
+
+class qo_string : public qo_shared_text {
+public:
+    qo_string() {}
+    explicit qo_string(char* text) : qo_shared_text(text) {}
+    qo_string(const char* text) : qo_shared_text(qo_strdup(text)) {}
+    qo_string(const qo_string& other) : qo_shared_text(other) {}
+    ~qo_string() override {}
+
+    qo_string& operator=(const char* text) {
+        qo_string fresh(text);
+        release();
+        share(fresh);
+        return *this;
+    }
+    qo_string& operator=(const qo_string& other) {
+        assign(other);
+        return *this;
+    }
+
+    const char* c_str() const {
+        const char* t = text();
+        return t != nullptr ? t : "";
+    }
+    bool is_empty() const {
+        const char* t = text();
+        return t == nullptr || t[0] == '\0';
+    }
+};
+
+// ---- File system helpers ------------------------------------------------
+
+int qo_is_directory(const char* path);
+int qo_is_file(const char* path);
+int qo_copy_file(const char* from, const char* to);
+int qo_move_file(const char* from, const char* to);
+int qo_delete_file(const char* path);
+int qo_is_invalid_handle(HANDLE h);
+int qo_close_handle(HANDLE* h);
 
 #endif

@@ -1,0 +1,163 @@
+// daver32: the report functions, the assertion check and the text helpers.
+#include "daver32.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// ---- Reports and assertion checks ---------------------------------------
+
+void qo_log_trace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    qo_log_write(0, format, args);
+    va_end(args);
+}
+
+void qo_log_warning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    qo_log_write(1, format, args);
+    va_end(args);
+}
+
+void qo_log_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    qo_log_write(2, format, args);
+    va_end(args);
+}
+
+const char* qo_source_base_name(const char* path) {
+    if (path == nullptr) {
+        return "";
+    }
+    // By whole characters: the second byte of a double-byte character may be 0x5C.
+    const char* base = path;
+    for (const char* p = path; *p != '\0';) {
+        if (qo_is_lead_byte(static_cast<unsigned char>(p[0])) && p[1] != '\0') {
+            p += 2;
+            continue;
+        }
+        if (*p == '\\' || *p == '/') {
+            base = p + 1;
+        }
+        ++p;
+    }
+    return base;
+}
+
+void qo_assert_report(const char* condition, const char* file, int line) {
+    MessageBeep(MB_ICONERROR);
+    qo_log_error("assert(%s)@%s(%d)\n", condition != nullptr ? condition : "", qo_source_base_name(file),
+                 line);
+}
+
+// ---- Text helpers and Shift-JIS characters ------------------------------
+
+int qo_is_lead_byte(int c) {
+    c &= 0xFF;
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 1 : 0;
+}
+
+int qo_equal_nocase(const char* a, const char* b) {
+    return _stricmp(a, b) == 0 ? 1 : 0;
+}
+
+char* qo_skip_blanks(char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    return text;
+}
+
+char* qo_strdup(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    size_t n = strlen(text) + 1;
+    char* copy = new (std::nothrow) char[n];
+    if (copy != nullptr) {
+        memcpy(copy, text, n);
+    }
+    return copy;
+}
+
+void qo_free_and_null(char** text) {
+    delete[] * text;
+    *text = nullptr;
+}
+
+char* qo_strcpy(char* destination, const char* source) {
+    while ((*destination = *source) != '\0') {
+        ++destination;
+        ++source;
+    }
+    return destination;
+}
+
+char* qo_chomp(char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) {
+        text[--n] = '\0';
+    }
+    return text;
+}
+
+int qo_mbs_copy(char* destination, const char* source, int maximum) {
+    int count = 0;
+    int room = maximum;
+    destination[0] = '\0';
+    while (room > 0 && source[count] != '\0') {
+        if (qo_is_lead_byte(static_cast<unsigned char>(source[count])) && source[count + 1] != '\0') {
+            if (room < 2) {
+                break;
+            }
+            destination[count] = source[count];
+            destination[count + 1] = source[count + 1];
+            count += 2;
+            room -= 2;
+        } else {
+            destination[count] = source[count];
+            count += 1;
+            room -= 1;
+        }
+    }
+    destination[count] = '\0';
+    return count;
+}
+
+int qo_atoi(const char* text) {
+    return text != nullptr ? atoi(text) : 0;
+}
+
+void qo_mbchar::read(const char** cursor) {
+    m_code = 0;
+    if (*cursor == nullptr) {
+        return;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*cursor);
+    if (p[0] == 0) {
+        return;
+    }
+    m_code = p[0];
+    ++*cursor;
+    if (qo_is_lead_byte(p[0]) && p[1] != 0) {
+        m_code = static_cast<unsigned short>(p[0] * 256 + p[1]);
+        ++*cursor;
+    }
+}
+
+void qo_mbchar::write(char** out) const {
+    if (m_code > 255) {
+        **out = static_cast<char>(m_code >> 8);
+        ++*out;
+    }
+    **out = static_cast<char>(m_code & 0xFF);
+    ++*out;
+}

@@ -1,0 +1,159 @@
+// daver32: the string buffer.
+#include "string_buffer.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+qo_string_buffer::qo_string_buffer(int initial_capacity, int maximum_capacity)
+    : m_data(nullptr),
+      m_capacity(0),
+      m_length(0),
+      m_success(1),
+      m_initial_capacity(initial_capacity),
+      m_maximum_capacity(maximum_capacity == 0 ? initial_capacity : maximum_capacity) {
+    grow();
+}
+
+qo_string_buffer::~qo_string_buffer() {
+    delete[] m_data;
+}
+
+int qo_string_buffer::grow() {
+    if (m_capacity >= m_maximum_capacity) {
+        return 0;
+    }
+    // Computed wide: the half step above a million must not overflow near INT_MAX.
+    long long next;
+    if (m_capacity > 1000000) {
+        next = static_cast<long long>(m_capacity) + m_capacity / 2;
+    } else if (m_capacity > 100000) {
+        next = static_cast<long long>(m_capacity) + 100000;
+    } else if (m_capacity == 0) {
+        next = m_initial_capacity;
+    } else {
+        next = static_cast<long long>(m_capacity) * 2;
+    }
+    if (next > m_maximum_capacity) {
+        next = m_maximum_capacity;
+    }
+    if (next <= 0) {
+        return 0;
+    }
+    char* block = new (std::nothrow) char[static_cast<size_t>(next) + 3];
+    if (block == nullptr) {
+        return 0;
+    }
+    block[next] = '\0';
+    block[0] = '\0';
+    if (m_length > 0 && m_data != nullptr) {
+        memcpy(block, m_data, static_cast<size_t>(m_length) + 1);
+    }
+    delete[] m_data;
+    m_data = block;
+    m_capacity = static_cast<int>(next);
+    return 1;
+}
+
+void qo_string_buffer::clear() {
+    m_length = 0;
+    m_success = 1;
+    if (m_data != nullptr) {
+        m_data[0] = '\0';
+    }
+}
+
+const char* qo_string_buffer::c_str() const {
+    return m_data != nullptr ? m_data : "";
+}
+
+int qo_string_buffer::append(const char* text) {
+    return append(text, text != nullptr ? static_cast<int>(strlen(text)) : 0);
+}
+
+int qo_string_buffer::append(const char* text, int n) {
+    const char* cursor = text;
+    qo_mbchar ch(&cursor);
+    int remaining = n;
+    while (ch.size() != 0) {
+        if (m_length + ch.size() > m_capacity) {
+            if (!grow()) {
+                m_success = 0;
+                if (m_data != nullptr) {
+                    m_data[m_length] = '\0';
+                }
+                return 0;
+            }
+        }
+        remaining -= ch.size();
+        if (remaining < 0) {
+            break;
+        }
+        char* out = m_data + m_length;
+        ch.write(&out);
+        m_length += ch.size();
+        ch.read(&cursor);
+    }
+    if (m_data != nullptr) {
+        m_data[m_length] = '\0';
+    }
+    return m_success;
+}
+
+int qo_string_buffer::append(const qo_mbchar& ch) {
+    if (ch.size() == 0) {
+        return m_success;
+    }
+    if (m_length + ch.size() > m_capacity) {
+        if (!grow()) {
+            m_success = 0;
+            return 0;
+        }
+    }
+    char* out = m_data + m_length;
+    ch.write(&out);
+    *out = '\0';
+    m_length += ch.size();
+    return m_success;
+}
+
+int qo_string_buffer::vformat(const char* pattern, va_list args) {
+    char area[2048];
+    char* text = area;
+    size_t size = sizeof area;
+    for (;;) {
+        va_list attempt;
+        va_copy(attempt, args);
+        int n = _vsnprintf(text, size, pattern, attempt);
+        va_end(attempt);
+        if (n >= 0 && static_cast<size_t>(n) < size) {
+            break;
+        }
+        if (text != area) {
+            free(text);
+        }
+        // Past this no text could be appended anyway, and the size would overflow.
+        if (size > static_cast<size_t>(0x7FFFFFFF) / 2) {
+            m_success = 0;
+            return 0;
+        }
+        size *= 2;
+        text = static_cast<char*>(malloc(size + 2));
+        if (text == nullptr) {
+            m_success = 0;
+            return 0;
+        }
+    }
+    int result = append(text);
+    if (text != area) {
+        free(text);
+    }
+    return result;
+}
+
+int qo_string_buffer::format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    int result = vformat(pattern, args);
+    va_end(args);
+    return result;
+}

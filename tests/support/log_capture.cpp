@@ -1,0 +1,96 @@
+#include "log_capture.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "log.h"
+
+namespace {
+
+std::string read_if_present(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return bytes;
+    }
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.append(chunk, n);
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+bool log_line_has_stamp(const std::string& line) {
+    static const char shape[] = "dddd.dd.dd dd:dd:dd";
+    if (line.size() < sizeof shape - 1) {
+        return false;
+    }
+    for (size_t i = 0; i + 1 < sizeof shape; ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (shape[i] == 'd' ? !std::isdigit(c) : c != static_cast<unsigned char>(shape[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool log_line_is_header(const std::string& line) {
+    if (!log_line_has_stamp(line) || line.size() < 20) {
+        return false;
+    }
+    char mark = line[19];
+    return (mark == ' ' || mark == '-') && line.compare(20, 6, "----- ") == 0 &&
+           line.find(" Ver ", 26) != std::string::npos;
+}
+
+log_capture::log_capture() : m_path(m_dir.file("capture.log")) {
+    qo_log_reset_settings();
+    qo_log_set_path(m_path.c_str());
+}
+
+log_capture::~log_capture() {
+    qo_log_set_path(qo_log_chosen_path());
+    qo_log_reset_settings();
+}
+
+std::string log_capture::text() const {
+    return read_if_present(m_path);
+}
+
+std::vector<std::string> log_capture::lines() const {
+    std::vector<std::string> result;
+    std::string all = text();
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            result.push_back(all.substr(start));
+            break;
+        }
+        result.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+std::vector<std::string> log_capture::messages() const {
+    std::vector<std::string> result;
+    for (const std::string& line : lines()) {
+        if (log_line_is_header(line)) {
+            continue;
+        }
+        result.push_back(log_line_has_stamp(line) ? line.substr(19) : line);
+    }
+    return result;
+}
+
+void log_capture::clear() {
+    // Re-pointing closes the file first, so nothing is buffered while it is emptied.
+    qo_log_set_path(m_path.c_str());
+    std::remove(m_path.c_str());
+    qo_log_set_path(m_path.c_str());
+}
