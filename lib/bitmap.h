@@ -26,8 +26,15 @@ public:
     BITMAPINFO m_bmi;
 
 protected:
-    void convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors);
+    // Fills the buffer from packed rows of 1, 4, 8 or 24 bits, bottom row first
+    // unless `top_down`. The rows and every colour they name are known to be there.
+    void convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors, int top_down = 0);
     static int row_padding(int width, int bits);
+
+private:
+    // The buffer is owned by one image; copy_from makes copies.
+    qo_bitmap(const qo_bitmap&);
+    qo_bitmap& operator=(const qo_bitmap&);
 };
 
 class qo_memory_dc {
