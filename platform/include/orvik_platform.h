@@ -29,9 +29,12 @@ BOOL orvik_destroy_icon(HICON icon);
 // The icon's image, or null for a handle that is not an icon.
 const uint32_t* orvik_icon_pixels(HICON icon, int* width, int* height);
 
-// Live objects of the drawing layer, for leak checks in tests.
+// Live objects of the drawing layer, for leak checks in tests: device contexts
+// (memory, screen and surface ones); bitmaps, pens and brushes; icons. Stock
+// objects are not counted.
 int orvik_gdi_live_dc_count(void);
 int orvik_gdi_live_object_count(void);
+int orvik_gdi_live_icon_count(void);
 
 #ifdef __cplusplus
 }

@@ -65,6 +65,8 @@ typedef struct tagBITMAPINFO {
 
 #define SRCCOPY 0x00CC0020u
 
+#define CLR_INVALID 0xFFFFFFFFu
+
 #define PS_SOLID 0
 #define PS_NULL 5
 
