@@ -1,0 +1,664 @@
+// Files and their handles over host file descriptors.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "kernel_internal.h"
+
+using orvik_kernel::error_from_errno;
+using orvik_kernel::host_path;
+using orvik_kernel::set_error_from_errno;
+
+namespace {
+
+struct host_file {
+    int fd = -1;
+    bool can_read = false;
+    bool can_write = false;
+    bool regular = false;
+
+    ~host_file() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+using file_ref = std::shared_ptr<host_file>;
+
+// Handles are numbers that are never reused, so a stale or forged handle is
+// recognised instead of reaching somebody else's file.
+std::mutex g_files_mutex;
+uintptr_t g_next_handle = 0x1000;
+
+std::unordered_map<uintptr_t, file_ref>& files() {
+    static auto* table = new std::unordered_map<uintptr_t, file_ref>;
+    return *table;
+}
+
+HANDLE add_file(const file_ref& file) {
+    std::lock_guard<std::mutex> lock(g_files_mutex);
+    uintptr_t value = g_next_handle;
+    g_next_handle += 4;
+    files()[value] = file;
+    return reinterpret_cast<HANDLE>(value);
+}
+
+file_ref find_file(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(g_files_mutex);
+    auto it = files().find(reinterpret_cast<uintptr_t>(handle));
+    if (it == files().end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return it->second;
+}
+
+int open_retry(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A refusal of O_NOFOLLOW: a link at the name itself is "access denied";
+// a loop further up the path is not.
+void set_error_after_nofollow(int err, const std::string& path) {
+    struct stat st;
+    if (err == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return;
+    }
+    set_error_from_errno(err, path);
+}
+
+// Creates the file or, when it is there, opens it with `existing_flags`.
+// Reports through `created`; a name that comes and goes is retried a few times.
+int create_or_open(const std::string& path, int access, int existing_flags, mode_t mode, bool& created) {
+    created = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = open_retry(path.c_str(), access | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        fd = open_retry(path.c_str(), access | existing_flags, 0);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+ULONGLONG filetime_from(const struct timespec& t) {
+    const LONGLONG epoch_shift = 11644473600LL;
+    if (t.tv_sec < -epoch_shift)
+        return 0;
+    return static_cast<ULONGLONG>(t.tv_sec + epoch_shift) * 10000000ULL +
+           static_cast<ULONGLONG>(t.tv_nsec / 100);
+}
+
+void store(LPFILETIME out, ULONGLONG value) {
+    out->dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    out->dwHighDateTime = static_cast<DWORD>(value >> 32);
+}
+
+bool write_all(int fd, const char* data, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, data, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies the bytes and the times of `from` into `to`, an empty file.
+bool copy_contents(int from, int to, const struct stat& source) {
+    static const size_t chunk = 1 << 16;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[chunk]);
+    if (!buffer) {
+        errno = ENOMEM;
+        return false;
+    }
+    for (;;) {
+        ssize_t n = read(from, buffer.get(), chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!write_all(to, buffer.get(), static_cast<size_t>(n)))
+            return false;
+    }
+    struct timespec times[2] = {source.st_atim, source.st_mtim};
+    futimens(to, times);
+    return true;
+}
+
+// The copy behind CopyFileA and behind a move to another device. With
+// `exclusive` an existing target is refused ("file exists").
+BOOL copy_file(const std::string& from, const std::string& to, bool exclusive) {
+    int source = open_retry(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+    if (source < 0) {
+        set_error_from_errno(errno, from);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Directories, devices and pipes are not copied.
+        close(source);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    fcntl(source, F_SETFL, fcntl(source, F_GETFL) & ~O_NONBLOCK);
+
+    struct stat target_st;
+    if (lstat(to.c_str(), &target_st) == 0) {
+        if (exclusive) {
+            close(source);
+            SetLastError(ERROR_FILE_EXISTS);
+            return FALSE;
+        }
+        if (S_ISDIR(target_st.st_mode)) {
+            close(source);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+
+    bool created = false;
+    int target;
+    if (exclusive) {
+        target = open_retry(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+        created = target >= 0;
+    } else {
+        // Never write through a link planted under the target's name.
+        target = create_or_open(to, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, O_NOFOLLOW,
+                                st.st_mode & 0777, created);
+    }
+    if (target < 0) {
+        int err = errno;
+        close(source);
+        if (err == EEXIST)
+            SetLastError(ERROR_FILE_EXISTS);
+        else
+            set_error_after_nofollow(err, to);
+        return FALSE;
+    }
+    struct stat opened;
+    if (fstat(target, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)) {
+        // A copy onto itself would empty the source; the platform refuses it as in use.
+        bool same = opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+        close(target);
+        close(source);
+        SetLastError(same ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    fcntl(target, F_SETFL, fcntl(target, F_GETFL) & ~O_NONBLOCK);
+    bool ok = ftruncate(target, 0) == 0 && copy_contents(source, target, st);
+    int err = errno;
+    if (close(target) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    close(source);
+    if (!ok) {
+        if (created)
+            unlink(to.c_str());
+        set_error_from_errno(err, to);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// ENOENT from a call with two names: the source's folder decides only when
+// the source itself is missing; otherwise it is the target's folder.
+void set_error_two_paths(int err, const std::string& from, const std::string& to) {
+    if (err == ENOENT && exists(from))
+        set_error_from_errno(err, to);
+    else
+        set_error_from_errno(err, from);
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+    std::string host;
+    if (!host_path(path, host))
+        return INVALID_FILE_ATTRIBUTES;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        set_error_from_errno(errno, host);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    if (!S_ISREG(st.st_mode))
+        return FILE_ATTRIBUTE_SYSTEM;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    std::string name = host;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (!name.empty() && name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists) {
+    std::string host_from, host_to;
+    if (!host_path(from, host_from) || !host_path(to, host_to))
+        return FALSE;
+    return copy_file(host_from, host_to, fail_if_exists != FALSE);
+}
+
+BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
+    std::string f, t;
+    if (!host_path(from, f) || !host_path(to, t))
+        return FALSE;
+    if (renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
+        return TRUE;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // The file system cannot refuse a replacement by itself: a new link
+        // fails on an existing name, and only then is the old name dropped.
+        if (exists(t)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (link(f.c_str(), t.c_str()) == 0) {
+            unlink(f.c_str());
+            return TRUE;
+        }
+        err = errno;
+        if (err == EEXIST) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (err == EPERM || err == EMLINK || err == ENOTSUP) {
+            if (rename(f.c_str(), t.c_str()) == 0)
+                return TRUE;
+            err = errno;
+        }
+    }
+    if (err == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (err == EXDEV) {
+        struct stat st;
+        if (lstat(f.c_str(), &st) != 0) {
+            set_error_from_errno(errno, f);
+            return FALSE;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            SetLastError(ERROR_NOT_SAME_DEVICE);
+            return FALSE;
+        }
+        if (!copy_file(f, t, true)) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (unlink(f.c_str()) != 0) {
+            int unlink_err = errno;
+            unlink(t.c_str());
+            set_error_from_errno(unlink_err, f);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    set_error_two_paths(err, f, t);
+    return FALSE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR path) {
+    std::string host;
+    if (!host_path(path, host))
+        return FALSE;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) {
+        set_error_from_errno(errno, host);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // The platform refuses to delete a read-only file, although the host
+    // would only ask for rights on the folder. A link is removed itself,
+    // whatever it points at.
+    if (!S_ISLNK(st.st_mode) && faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(host.c_str()) != 0) {
+        set_error_from_errno(errno, host);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE template_file) {
+    (void)share;  // the host has no share modes to enforce
+    (void)security;
+    (void)template_file;
+    std::string host;
+    if (!host_path(path, host))
+        return INVALID_HANDLE_VALUE;
+
+    const bool want_read = (access & GENERIC_READ) != 0;
+    const bool want_write = (access & GENERIC_WRITE) != 0;
+    int mode_flags = want_read && want_write ? O_RDWR : want_write ? O_WRONLY : O_RDONLY;
+    // Without data access nothing is read or written: the descriptor only
+    // reaches the file's attributes, and needs no rights on its contents.
+    if (!want_read && !want_write)
+        mode_flags = O_PATH;
+    const int common = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const mode_t create_mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    // Creating or emptying a file needs a writable descriptor whatever was asked.
+    const int create_access = (mode_flags == O_PATH ? O_WRONLY : mode_flags) | common;
+
+    int fd = -1;
+    bool created = false;
+    bool existed = false;
+    switch (disposition) {
+        case CREATE_NEW:
+            fd = open_retry(host.c_str(), create_access | O_CREAT | O_EXCL, create_mode);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    SetLastError(ERROR_FILE_EXISTS);
+                else
+                    set_error_from_errno(errno, host);
+                return INVALID_HANDLE_VALUE;
+            }
+            created = true;
+            break;
+        case CREATE_ALWAYS:
+            // O_NOFOLLOW: a link planted under this name must not make us empty its target.
+            fd = create_or_open(host, create_access, O_TRUNC | O_NOFOLLOW, create_mode, created);
+            if (fd < 0) {
+                set_error_after_nofollow(errno, host);
+                return INVALID_HANDLE_VALUE;
+            }
+            existed = !created;
+            break;
+        case OPEN_EXISTING:
+            fd = open_retry(host.c_str(), mode_flags | common, 0);
+            if (fd < 0) {
+                set_error_from_errno(errno, host);
+                return INVALID_HANDLE_VALUE;
+            }
+            break;
+        case OPEN_ALWAYS:
+            fd = create_or_open(host, mode_flags == O_PATH ? create_access : mode_flags | common, 0,
+                                create_mode, created);
+            if (fd < 0) {
+                set_error_from_errno(errno, host);
+                return INVALID_HANDLE_VALUE;
+            }
+            existed = !created;
+            break;
+        case TRUNCATE_EXISTING:
+            if (!want_write) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return INVALID_HANDLE_VALUE;
+            }
+            fd = open_retry(host.c_str(), mode_flags | common | O_TRUNC | O_NOFOLLOW, 0);
+            if (fd < 0) {
+                set_error_after_nofollow(errno, host);
+                return INVALID_HANDLE_VALUE;
+            }
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+    }
+
+    auto file = std::make_shared<host_file>();
+    file->fd = fd;
+    file->can_read = want_read;
+    file->can_write = want_write;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        set_error_from_errno(errno, host);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (S_ISDIR(st.st_mode) && (flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    file->regular = S_ISREG(st.st_mode);
+    // Pipes and devices stay non-blocking, so that a read never hangs on a
+    // writer that does not exist.
+    if (file->regular && mode_flags != O_PATH)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    HANDLE handle;
+    try {
+        handle = add_file(file);
+    } catch (...) {
+        if (created)
+            unlink(host.c_str());
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_count, LPOVERLAPPED overlapped) {
+    if (read_count)
+        *read_count = 0;
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!file->can_read) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    char* out = static_cast<char*>(buffer);
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = read(file->fd, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN && done > 0)
+                break;
+            SetLastError(errno == EIO      ? ERROR_READ_FAULT
+                         : errno == EISDIR ? ERROR_INVALID_FUNCTION
+                                           : error_from_errno(errno));
+            if (read_count)
+                *read_count = done;
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<DWORD>(n);
+        // A pipe or device gives what it has; only a file is read to the full count.
+        if (!file->regular)
+            break;
+    }
+    if (read_count)
+        *read_count = done;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (written)
+        *written = 0;
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!file->can_write) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const char* in = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = write(file->fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastError(errno == EIO ? ERROR_WRITE_FAULT : error_from_errno(errno));
+            if (written)
+                *written = done;
+            return FALSE;
+        }
+        if (n == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            if (written)
+                *written = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (written)
+        *written = done;
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+    file_ref file;
+    {
+        std::lock_guard<std::mutex> lock(g_files_mutex);
+        auto it = files().find(reinterpret_cast<uintptr_t>(handle));
+        if (it == files().end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        file = std::move(it->second);
+        files().erase(it);
+    }
+    // A read still running on another thread keeps the descriptor until it ends.
+    if (file.use_count() == 1) {
+        int fd = file->fd;
+        file->fd = -1;
+        if (close(fd) != 0 && errno != EINTR) {
+            set_error_from_errno(errno);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    if (size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    if (fstat(file->fd, &st) != 0) {
+        set_error_from_errno(errno);
+        return FALSE;
+    }
+    // A folder has no data of its own.
+    size->QuadPart = S_ISDIR(st.st_mode) ? 0 : static_cast<LONGLONG>(st.st_size);
+    return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME access, LPFILETIME write_time) {
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    struct stat st;
+    if (fstat(file->fd, &st) != 0) {
+        set_error_from_errno(errno);
+        return FALSE;
+    }
+    // The host keeps a birth time only on some file systems; the status
+    // change time stands in for it elsewhere.
+    struct timespec born = st.st_ctim;
+    struct statx sx;
+    if (statx(file->fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+        born.tv_sec = sx.stx_btime.tv_sec;
+        born.tv_nsec = sx.stx_btime.tv_nsec;
+    }
+    if (creation)
+        store(creation, filetime_from(born));
+    if (access)
+        store(access, filetime_from(st.st_atim));
+    if (write_time)
+        store(write_time, filetime_from(st.st_mtim));
+    return TRUE;
+}
+
+BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
+    if (utc == nullptr || local == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const ULONGLONG value = (static_cast<ULONGLONG>(utc->dwHighDateTime) << 32) | utc->dwLowDateTime;
+    // As on the platform, the bias in force now applies, whatever the date converted.
+    time_t now = time(nullptr);
+    struct tm parts;
+    if (localtime_r(&now, &parts) == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const LONGLONG limit = INT64_MAX;
+    const LONGLONG bias = static_cast<LONGLONG>(parts.tm_gmtoff) * 10000000LL;
+    if (value > static_cast<ULONGLONG>(limit)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const LONGLONG signed_value = static_cast<LONGLONG>(value);
+    if ((bias < 0 && signed_value < -bias) || (bias > 0 && signed_value > limit - bias)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    store(local, static_cast<ULONGLONG>(signed_value + bias));
+    return TRUE;
+}
+
+}  // extern "C"
