@@ -1,0 +1,79 @@
+// For tests only: runs the program's dialogs in-process (on Qt's offscreen
+// platform), drives them through the same paths as real input and reads back
+// what they show. The program's own code never includes this.
+//
+// Modal windows: every modal window the layer opens (a dialog's DoModal, a
+// message box) runs the next script queued with orvik_test_on_next_modal once
+// it is shown, inside its own modal loop. A modal window with no script queued
+// is answered at once: a message box with its first button (OK), a dialog with
+// IDCANCEL. A window still open after its script is answered the same way, so
+// a test never hangs on a window it forgot.
+//
+// Texts are CP932 bytes, as the program passes them.
+#ifndef ORVIK_PLATFORM_ORVIK_UI_TEST_H
+#define ORVIK_PLATFORM_ORVIK_UI_TEST_H
+
+#include "afxwin.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise)
+// and does the start-up steps of the platform's entry point short of
+// InitInstance: the application name, the bell. Idempotent.
+void orvik_test_init();
+
+// Runs dlg.DoModal(); `script` runs inside the modal loop once the window is
+// shown and focused. Returns DoModal's result.
+INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script);
+
+// Queues a script for the next modal window (dialog or message box) shown.
+void orvik_test_on_next_modal(std::function<void(HWND)> script);
+
+// Key presses (press and release of the virtual key, with the modifiers held)
+// sent to the widget with the keyboard focus, or to the active window when no
+// widget has it, through the application's normal event delivery.
+enum { ORVIK_TEST_SHIFT = 1, ORVIK_TEST_CONTROL = 2, ORVIK_TEST_ALT = 4 };
+void orvik_test_key(UINT vk, int modifiers = 0);
+// A left (or right) click at a client-area point of `window`, delivered to the
+// widget under that point.
+void orvik_test_click(HWND window, int client_x, int client_y, bool right = false);
+
+// The window with the keyboard focus, null for none.
+HWND orvik_test_focus();
+// The innermost modal window open (dialog or message box), null for none.
+HWND orvik_test_active_modal();
+// Windows alive in the layer's registry (dialogs, their controls, message
+// boxes, open menus).
+int orvik_test_live_windows();
+
+// What the client area of `window` shows on screen, controls included, after
+// pending painting is done: 0x00RRGGBB words, rows top-down.
+bool orvik_test_grab(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+
+// The rectangles passed to InvalidateRect for `window` since last asked (a
+// null rectangle is reported as the whole client area).
+std::vector<RECT> orvik_test_invalidated(HWND window);
+
+// Opens the system menu of `window` and chooses the item `id` through the
+// menu's own keyboard handling. Returns false when the menu has no such item.
+bool orvik_test_system_command(HWND window, UINT id);
+// The items of the system menu as shown: (id, text in CP932); separators have
+// id 0 and empty text.
+std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND window);
+
+// Message boxes shown since last asked: (caption, text).
+std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
+
+// Template ids of the dialogs DoModal has shown since last asked, in order.
+std::vector<UINT> orvik_test_dialogs_shown();
+
+// Times MessageBeep rang the bell since last asked.
+int orvik_test_beeps();
+
+// Lets pending events (painting) run.
+void orvik_test_process_events();
+
+#endif
