@@ -1,0 +1,126 @@
+// daver32: the settings store and its configuration file.
+#include "config.h"
+
+#include <new>
+
+#include "path.h"
+#include "string_buffer.h"
+#include "text_file.h"
+
+qo_config::qo_config() : m_head(NULL) {}
+
+qo_config::~qo_config() {
+    while (m_head != NULL) {
+        qo_config_entry* entry = m_head;
+        m_head = entry->m_next;
+        entry->m_value = qo_string();
+        entry->m_key = qo_string();
+        delete entry;
+    }
+}
+
+int qo_config::read_default_config_file(int report_missing) {
+    qo_path exe;
+    if (read_config_file(exe.with_extension(".conf"))) {
+        return 1;
+    }
+    if (read_config_file(exe.with_extension(".ini"))) {
+        return 1;
+    }
+    if (report_missing) {
+        qo_log_warning("qo_config::read_default_config_file() : Does not exist default config file for %s",
+                       exe.path());
+    }
+    return 0;
+}
+
+int qo_config::read_config_file(const char* path) {
+    if (!qo_is_file(path)) {
+        return 0;
+    }
+    qo_text_file reader;
+    qo_string_buffer key(256, 0x100000);
+    if (!reader.open(path, qo_text_file::RAW)) {
+        return 0;
+    }
+    const char* line;
+    while ((line = reader.read_line()) != NULL) {
+        // The walk only reads the line.
+        const char* p = qo_skip_blanks(const_cast<char*>(line));
+        if (*p == 0 || *p == '#' || *p == ';') {
+            continue;
+        }
+        key.clear();
+        int comma = 0;
+        while (*p != 0) {
+            qo_mbchar ch(&p);
+            if (ch.code() == 9 || ch.code() == 32) {
+                break;
+            }
+            if (ch.code() == ',') {
+                comma = 1;
+                break;
+            }
+            key.append(ch);
+        }
+        p = qo_skip_blanks(const_cast<char*>(p));
+        if (!comma) {
+            qo_mbchar ch(&p);
+            if (ch.code() != ',') {
+                qo_log_warning("qo_config::read_config_file(%s): %s have no comma\n", path, key.c_str());
+                continue;
+            }
+        }
+        p = qo_skip_blanks(const_cast<char*>(p));
+        set(qo_string(key.c_str()), qo_string(qo_strdup(p)));
+    }
+    return 1;
+}
+
+qo_config_entry* qo_config::find(const char* name) {
+    qo_assert(name != NULL);
+    if (name == NULL) {
+        return NULL;
+    }
+    for (qo_config_entry* entry = m_head; entry != NULL; entry = entry->m_next) {
+        if (qo_equal_nocase(entry->m_key.c_str(), name)) {
+            return entry;
+        }
+    }
+    return NULL;
+}
+
+int qo_config::exists(const char* name) {
+    return find(name) != NULL ? 1 : 0;
+}
+
+qo_string qo_config::get_string(const char* name) {
+    qo_config_entry* entry = find(name);
+    if (entry == NULL) {
+        return qo_string("");
+    }
+    return entry->m_value;
+}
+
+const char* qo_config::get_value(const char* name) {
+    if (!exists(name)) {
+        return NULL;
+    }
+    // The entry keeps its share of the body, so the text outlives this handle.
+    qo_string value = get_string(name);
+    return value.c_str();
+}
+
+qo_string qo_config::set(qo_string key, qo_string value) {
+    qo_config_entry* entry = find(key.c_str());
+    if (entry != NULL) {
+        qo_string previous = entry->m_value;
+        entry->m_value = value;
+        return previous;
+    }
+    entry = new (std::nothrow) qo_config_entry{key, value, m_head};
+    if (entry != NULL) {
+        m_head = entry;
+    }
+    return qo_string("");
+}

@@ -1,0 +1,40 @@
+// daver32: the settings store, filled from "key, value" lines of a configuration file.
+#ifndef DAVER32_CONFIG_H
+#define DAVER32_CONFIG_H
+
+#include "daver32.h"
+
+struct qo_config_entry {
+    qo_string m_key;
+    qo_string m_value;
+    qo_config_entry* m_next;
+};
+
+class qo_config {
+public:
+    qo_config();
+    ~qo_config();
+    qo_config(const qo_config&) = delete;
+    qo_config& operator=(const qo_config&) = delete;
+
+    // The executable's own file: its path with ".conf", else with ".ini".
+    int read_default_config_file(int report_missing);
+    // Adds the entries of one file; a later value wins for a key read before.
+    int read_config_file(const char* path);
+
+    // Keys compare as ASCII letters without regard to case.
+    qo_config_entry* find(const char* name);
+    int exists(const char* name);
+    qo_string get_string(const char* name);
+    // Owned by the entry; null when the key is absent.
+    const char* get_value(const char* name);
+    // Returns the previous value, or an empty text when the key is new.
+    qo_string set(qo_string key, qo_string value);
+    // The newest entry; the list runs to the oldest.
+    const qo_config_entry* head() const { return m_head; }
+
+private:
+    qo_config_entry* m_head;
+};
+
+#endif

@@ -1,0 +1,311 @@
+// daver32: the line reader for text files.
+#include "text_file.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "data_file.h"
+
+// ---- qo_variant ------------------------------------------------------------
+
+qo_variant::qo_variant(const WCHAR* text) : m_ansi(NULL) {
+    VariantInit(&m_source);
+    VariantInit(&m_result);
+    m_source.vt = VT_BSTR;
+    m_source.bstrVal = SysAllocString(text);
+}
+
+qo_variant::~qo_variant() {
+    VariantClear(&m_source);
+    VariantClear(&m_result);
+    delete[] m_ansi;
+    m_ansi = NULL;
+}
+
+const char* qo_variant::to_ansi() {
+    // A result left over from an earlier call is dropped rather than leaked.
+    VariantClear(&m_result);
+    if (FAILED(VariantChangeType(&m_result, &m_source, 0, VT_BSTR)) || m_result.vt != VT_BSTR) {
+        return "";
+    }
+    BSTR text = m_result.bstrVal;
+    UINT length = SysStringLen(text);
+    if (text == NULL || length == 0 || length > INT_MAX) {
+        return "";
+    }
+    int n = WideCharToMultiByte(CP_ACP, 0, text, (int)length, NULL, 0, NULL, NULL);
+    if (n <= 0 || n > INT_MAX - 4) {
+        return "";
+    }
+    char* ansi = new (std::nothrow) char[(size_t)n + 4];
+    if (ansi == NULL) {
+        return "";
+    }
+    int written = WideCharToMultiByte(CP_ACP, 0, text, (int)length, ansi, n, NULL, NULL);
+    if (written <= 0 || written > n) {
+        delete[] ansi;
+        return "";
+    }
+    ansi[written] = 0;
+    delete[] m_ansi;
+    m_ansi = ansi;
+    return m_ansi;
+}
+
+// ---- qo_utf8_string --------------------------------------------------------
+
+qo_string qo_utf8_string::to_ansi() const {
+    const char* utf8 = text();
+    if (utf8 == NULL) {
+        return qo_string("");
+    }
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, NULL, 0);
+    if (n <= 0 || n > INT_MAX / 2 - 1) {
+        return qo_string("");
+    }
+    // One unit more than the conversion may fill, so the terminator always fits.
+    WCHAR* wide = new (std::nothrow) WCHAR[(size_t)n + 1];
+    if (wide == NULL) {
+        return qo_string("");
+    }
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, n);
+    if (units <= 0 || units > n) {
+        delete[] wide;
+        return qo_string("");
+    }
+    wide[units] = 0;
+    int w = 0;
+    while (w < units && wide[w] != 0) {
+        ++w;
+    }
+    qo_string result("");
+    int m = w > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, w, NULL, 0, NULL, NULL) : 0;
+    if (m > 0 && m < INT_MAX) {
+        char* ansi = new (std::nothrow) char[(size_t)m + 1];
+        if (ansi != NULL) {
+            int written = WideCharToMultiByte(CP_ACP, 0, wide, w, ansi, m, NULL, NULL);
+            if (written > 0 && written <= m) {
+                ansi[written] = 0;
+                result = static_cast<const char*>(ansi);
+            }
+            delete[] ansi;
+        }
+    }
+    delete[] wide;
+    return result;
+}
+
+// ---- qo_text_file ----------------------------------------------------------
+
+qo_text_file::qo_text_file()
+    : m_stream(NULL),
+      m_path(NULL),
+      m_read_pos(0),
+      m_read_count(0),
+      m_line(NULL),
+      m_line_length(0),
+      m_line_capacity(0),
+      m_unget_char(NIL),
+      m_conversion(256, 0x100000),
+      m_mode(RAW) {}
+
+qo_text_file::~qo_text_file() {
+    free(m_line);
+    m_line = NULL;
+    m_line_capacity = 0;
+    m_line_length = 0;
+    m_utf8_line = qo_utf8_string();
+    m_converted = qo_string();
+    close();
+}
+
+void qo_text_file::close() {
+    if (m_stream != NULL) {
+        fclose(m_stream);
+    }
+    m_stream = NULL;
+    qo_free_and_null(&m_path);
+}
+
+int qo_text_file::open(const char* path, int mode) {
+    m_mode = mode;
+    qo_assert(path != NULL);
+    if (path == NULL || path[0] == 0) {
+        return 0;
+    }
+    close();
+    m_read_pos = 0;
+    m_read_count = 0;
+    m_line_length = 0;
+    m_unget_char = NIL;
+    m_path = qo_strdup(path);
+    m_stream = fopen(path, "rb");
+    if (m_stream == NULL) {
+        qo_log_error("qo_text_file::open(%s,mode:%x): Fail to open.", path, (unsigned)mode);
+        close();
+        return 0;
+    }
+    if ((mode & CHECK_BOM) != 0 && !check_bom()) {
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+int qo_text_file::check_bom() {
+    fseek(m_stream, 0, SEEK_SET);
+    unsigned char first;
+    unsigned char second;
+    const char* expect;
+    if (m_mode == UTF16_BE_BOM) {
+        first = 0xFE;
+        second = 0xFF;
+        expect = "qo_text_file::open(%s,mode:%x): Invalid BOM(%x,%x), expect FEFF\n";
+    } else if (m_mode == UTF16_LE_BOM) {
+        first = 0xFF;
+        second = 0xFE;
+        expect = "qo_text_file::open(%s,mode:%x): Invalid BOM(%x,%x), expect FFFE\n";
+    } else {
+        return 1;
+    }
+    const char* path = m_path != NULL ? m_path : "";
+    unsigned char mark[2];
+    if (fread(mark, 1, 2, m_stream) < 2) {
+        qo_log_error("qo_text_file::open(%s,mode:%x): Can't read  BOM.", path, (unsigned)m_mode);
+        return 0;
+    }
+    if (mark[0] != first || mark[1] != second) {
+        qo_log_error(expect, path, (unsigned)m_mode, (unsigned)mark[0], (unsigned)mark[1]);
+        return 0;
+    }
+    return 1;
+}
+
+// The next byte of the data, or -1 at its end.
+int qo_text_file::fetch_byte() {
+    if (m_read_pos >= m_read_count) {
+        m_read_count = (int)fread(m_read_buffer, 1, READ_BLOCK, m_stream);
+        m_read_pos = 0;
+    }
+    if (m_read_pos >= m_read_count) {
+        return -1;
+    }
+    return m_read_buffer[m_read_pos++];
+}
+
+// The next character of the file, or -1 at the end of the data.
+int qo_text_file::fetch_char() {
+    int ch = fetch_byte();
+    if (ch < 0) {
+        return -1;
+    }
+    if ((m_mode & WIDE_CHAR) != 0) {
+        // The second byte may open the next block.
+        int second = fetch_byte();
+        if (second < 0) {
+            // A lone trailing byte: its partner is missing, so it counts as 0.
+            qo_log_error("qo_text_file::UNICODEファイルなのにデータ量が奇数になっている\n");
+            second = 0;
+        }
+        ch = ch * 256 + second;
+    }
+    if ((m_mode & LOW_BYTE_FIRST) != 0) {
+        ch = ((ch & 0xFF) << 8) | ((ch >> 8) & 0xFF);
+    }
+    return ch;
+}
+
+int qo_text_file::next_char() {
+    if (m_unget_char != NIL) {
+        int ch = m_unget_char;
+        m_unget_char = NIL;
+        return ch;
+    }
+    return fetch_char();
+}
+
+// Adds one character to the line; 0 when the line buffer cannot grow (the
+// character is then dropped and the line comes out cut).
+int qo_text_file::store_char(int ch) {
+    if (m_line_length + 2 >= m_line_capacity) {
+        if (m_line_capacity > INT_MAX - LINE_STEP) {
+            return 0;
+        }
+        unsigned size = (unsigned)m_line_capacity;
+        void* grown = qo_grow_buffer(m_line, &size, LINE_STEP);
+        if (grown == NULL) {
+            return 0;
+        }
+        m_line = static_cast<char*>(grown);
+        m_line_capacity = (int)size;
+    }
+    if ((m_mode & WIDE_CHAR) != 0) {
+        WCHAR unit = (WCHAR)ch;
+        memcpy(m_line + m_line_length, &unit, sizeof unit);
+        m_line_length += 2;
+    } else {
+        m_line[m_line_length] = (char)(ch & 0xFF);
+        m_line_length += 1;
+    }
+    return 1;
+}
+
+const char* qo_text_file::read_line() {
+    if (m_stream == NULL) {
+        return NULL;
+    }
+    m_line_length = 0;
+    for (;;) {
+        int ch = next_char();
+        if (ch <= 0) {
+            return m_line_length > 0 ? finish_line() : NULL;
+        }
+        if (ch == 13) {
+            int next = next_char();
+            if (next != 10) {
+                qo_assert(m_unget_char == NIL);
+                m_unget_char = (WCHAR)(next > 0 ? next : NIL);
+            }
+            return finish_line();
+        }
+        if (ch == 10) {
+            return finish_line();
+        }
+        store_char(ch);
+    }
+}
+
+const char* qo_text_file::finish_line() {
+    if (m_line_length == 0) {
+        return "";
+    }
+    // Growth keeps length + 1 inside the buffer; an odd length leaves room
+    // for one byte more, so the line also ends as a whole 16-bit zero unit.
+    m_line[m_line_length] = 0;
+    m_line[m_line_length + 1] = 0;
+    if ((m_line_length & 1) != 0) {
+        m_line[m_line_length + 2] = 0;
+    }
+    if ((m_mode & UTF8) != 0) {
+        const char* text = m_line;
+        if (m_line_length >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+            (unsigned char)text[2] == 0xBF) {
+            text += 3;
+        }
+        m_utf8_line = qo_utf8_string(text);
+        m_converted = m_utf8_line.to_ansi();
+        return m_converted.c_str();
+    }
+    if ((m_mode & RAW) != 0) {
+        return m_line;
+    }
+    m_conversion.clear();
+    {
+        qo_variant wide(reinterpret_cast<const WCHAR*>(m_line));
+        m_conversion.append(wide.to_ansi());
+    }
+    return m_conversion.c_str();
+}

@@ -1,0 +1,94 @@
+// daver32: the line reader for text files (ANSI, UTF-8, UTF-16 of either byte order).
+#ifndef DAVER32_TEXT_FILE_H
+#define DAVER32_TEXT_FILE_H
+
+#include <stdio.h>
+
+#include "daver32.h"
+#include "string_buffer.h"
+
+// 16-bit text turned into ANSI through the OLE Automation services.
+class qo_variant {
+public:
+    explicit qo_variant(const WCHAR* text);
+    virtual ~qo_variant();
+    qo_variant(const qo_variant&) = delete;
+    qo_variant& operator=(const qo_variant&) = delete;
+
+    // Owned by the object; valid until the next to_ansi or the object's end.
+    const char* to_ansi();
+
+private:
+    VARIANT m_source;
+    VARIANT m_result;
+    char* m_ansi;
+};
+
+// A shared text handle whose text is UTF-8.
+class qo_utf8_string : public qo_shared_text {
+public:
+    qo_utf8_string() {}
+    // Adopts `text` (allocated with new[]) without copying it.
+    explicit qo_utf8_string(char* text) : qo_shared_text(text) {}
+    // Copies the text.
+    explicit qo_utf8_string(const char* text) : qo_shared_text(qo_strdup(text)) {}
+    qo_utf8_string(const qo_utf8_string& other) : qo_shared_text(other) {}
+    ~qo_utf8_string() override {}
+
+    qo_utf8_string& operator=(const qo_utf8_string& other) {
+        assign(other);
+        return *this;
+    }
+
+    // A new handle on the text in the ANSI code page.
+    qo_string to_ansi() const;
+};
+
+class qo_text_file {
+public:
+    enum {
+        NIL = 0,
+        WIDE_CHAR = 0x0001,
+        LOW_BYTE_FIRST = 0x0010,
+        CHECK_BOM = 0x0040,
+        RAW = 0x0100,
+        UTF8 = 0x0400,
+        UTF16_LE_BOM = 0x0251,
+        UTF16_BE_BOM = 0x0261,
+    };
+    enum { READ_BLOCK = 2048, LINE_STEP = 2048 };
+
+    qo_text_file();
+    ~qo_text_file();
+    qo_text_file(const qo_text_file&) = delete;
+    qo_text_file& operator=(const qo_text_file&) = delete;
+
+    int open(const char* path, int mode);
+    // The next line without its line end, owned by the reader; null at the end of the data.
+    const char* read_line();
+    void close();
+
+private:
+    int check_bom();
+    int fetch_byte();
+    int fetch_char();
+    int next_char();
+    int store_char(int ch);
+    const char* finish_line();
+
+    FILE* m_stream;
+    char* m_path;
+    unsigned char m_read_buffer[READ_BLOCK];
+    int m_read_pos;
+    int m_read_count;
+    char* m_line;
+    int m_line_length;
+    int m_line_capacity;
+    WCHAR m_unget_char;
+    qo_string_buffer m_conversion;
+    qo_string m_converted;
+    qo_utf8_string m_utf8_line;
+    int m_mode;
+};
+
+#endif

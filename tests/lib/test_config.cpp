@@ -1,0 +1,342 @@
+// The settings store: line rules, key case, merging and the executable's own file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config.h"
+#include "log.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
+
+namespace {
+
+template <size_t N>
+std::string B(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+using entry_list = std::vector<std::pair<std::string, std::string>>;
+
+// The list from the newest entry to the oldest.
+entry_list entries(const qo_config& config) {
+    entry_list out;
+    for (const qo_config_entry* e = config.head(); e != nullptr; e = e->m_next) {
+        out.emplace_back(e->m_key.c_str(), e->m_value.c_str());
+    }
+    return out;
+}
+
+std::string no_comma(const std::string& path, const std::string& key) {
+    return "+qo_config::read_config_file(" + path + "): " + key + " have no comma";
+}
+
+class Config : public ::testing::Test {
+protected:
+    std::string make(const std::string& bytes, const std::string& name = "test.conf") {
+        std::string path = m_dir.file(name);
+        write_file(path, bytes);
+        return path;
+    }
+
+    temp_dir m_dir;
+};
+
+TEST_F(Config, LineRules) {
+    struct line_case {
+        const char* name;
+        std::string line;
+        entry_list expected;
+        const char* warning_key;  // null: no warning
+    };
+    const line_case cases[] = {
+        {"blank before the comma", "map , C:\\course.bmp", {{"map", "C:\\course.bmp"}}, nullptr},
+        {"leading blanks", "  map,C:\\course.bmp", {{"map", "C:\\course.bmp"}}, nullptr},
+        {"tabs around the comma, trailing blanks kept", "map\t,\ta b  ", {{"map", "a b  "}}, nullptr},
+        {"empty value", "map,", {{"map", ""}}, nullptr},
+        {"blanks only after the comma", "map,  \t", {{"map", ""}}, nullptr},
+        {"empty key", ",x", {{"", "x"}}, nullptr},
+        {"empty key after blanks", " \t,x", {{"", "x"}}, nullptr},
+        {"further commas in the value", "a,b,c", {{"a", "b,c"}}, nullptr},
+        {"comment marks in the value", "map, #x;y ", {{"map", "#x;y "}}, nullptr},
+        {"equals sign is part of the key", "map=x,y", {{"map=x", "y"}}, nullptr},
+        {"mixed blanks before the comma", "\tkey \t ,\t value", {{"key", "value"}}, nullptr},
+        {"equals sign instead of a comma", "map = x", {}, "map"},
+        {"key alone", "map", {}, "map"},
+        {"key and blank", "map ", {}, "map"},
+        {"key, value, comment", "map x # note", {}, "map"},
+        {"hash comment", "# map,x", {}, nullptr},
+        {"semicolon comment after blanks", "  ; map,x", {}, nullptr},
+        {"hash directly after the key is part of it", "map#,x", {{"map#", "x"}}, nullptr},
+        {"empty line", "", {}, nullptr},
+        {"blanks and tabs only", " \t \t", {}, nullptr},
+        // A lead byte takes the next byte with it, even a blank or a comma.
+        {"lead byte before a blank", "\x82 A,v", {{"\x82 A", "v"}}, nullptr},
+        {"lead byte before a comma", "\x82,x,v", {{"\x82,x", "v"}}, nullptr},
+        {"second byte 0x5c", "\x95\x5c,\x92\x6c", {{"\x95\x5c", "\x92\x6c"}}, nullptr},
+        {"lead byte before the end", "\x82", {}, "\x82"},
+        {"half-width katakana key", "\xb1\xb2 ,v", {{"\xb1\xb2", "v"}}, nullptr},
+    };
+    for (const line_case& c : cases) {
+        for (const char* end : {"\r\n", "\n", "\r", ""}) {
+            SCOPED_TRACE(std::string(c.name) + ", line end " + std::to_string(std::string(end).size()));
+            std::string path = make("first,1\n" + c.line + end);
+            log_capture log;
+            qo_config config;
+            EXPECT_EQ(config.read_config_file(path.c_str()), 1);
+            entry_list expected = c.expected;
+            expected.emplace_back("first", "1");
+            EXPECT_EQ(entries(config), expected);
+            std::vector<std::string> warnings;
+            if (c.warning_key != nullptr) {
+                warnings.push_back(no_comma(path, c.warning_key));
+            }
+            EXPECT_EQ(log.messages(), warnings);
+        }
+    }
+}
+
+TEST_F(Config, KeysIgnoreAsciiCase) {
+    std::string path = make("map,2\nMAP,1\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    EXPECT_EQ(entries(config), (entry_list{{"map", "1"}}));
+    EXPECT_STREQ(config.get_value("map"), "1");
+    EXPECT_STREQ(config.get_value("MAP"), "1");
+    EXPECT_STREQ(config.get_value("Map"), "1");
+    EXPECT_EQ(config.get_value("map "), nullptr);
+    EXPECT_EQ(config.get_value("ma"), nullptr);
+}
+
+TEST_F(Config, NewestKeyFirst) {
+    std::string path = make("a,1\r\nb,2\r\nc,3\r\nB,4\r\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    EXPECT_EQ(entries(config), (entry_list{{"c", "3"}, {"b", "4"}, {"a", "1"}}));
+}
+
+TEST_F(Config, FilesMergeAndTheLaterWins) {
+    std::string first = make("map,one.bmp\ninside_size,3\n", "first.conf");
+    std::string second = make("MAP,two.bmp\nextra,x\n", "second.conf");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(first.c_str()), 1);
+    ASSERT_EQ(config.read_config_file(second.c_str()), 1);
+    EXPECT_EQ(entries(config), (entry_list{{"extra", "x"}, {"inside_size", "3"}, {"map", "two.bmp"}}));
+}
+
+TEST_F(Config, FilesThatYieldNothing) {
+    struct file_case {
+        const char* name;
+        std::string bytes;
+    };
+    const file_case cases[] = {
+        {"empty", ""},
+        {"comments only", "# one\n; two\n   # three\r\n\t;four"},
+        {"zero byte first", B("\0map,x\nkey,y\n")},
+        {"zero byte ends the data after comments", B("# c\n\0map,x\n")},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        qo_config config;
+        EXPECT_EQ(config.read_config_file(make(c.bytes).c_str()), 1);
+        EXPECT_EQ(config.head(), nullptr);
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+TEST_F(Config, PathsThatAreNotFiles) {
+    log_capture log;
+    qo_config config;
+    EXPECT_EQ(config.read_config_file(nullptr), 0);
+    EXPECT_EQ(config.read_config_file(""), 0);
+    EXPECT_EQ(config.read_config_file(m_dir.file("missing.conf").c_str()), 0);
+    EXPECT_EQ(config.read_config_file(m_dir.path().c_str()), 0);
+    EXPECT_EQ(config.head(), nullptr);
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(Config, FileThatCannotBeOpened) {
+    std::string path = make("map,x\n");
+    make_world_accessible(path);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    // The check may run in a child without the test's privileges: it reports
+    // into a log file made writable for it, which the test reads afterwards.
+    std::string child_log = m_dir.file("child.log");
+    write_file(child_log, "");
+    make_world_accessible(child_log);
+    ASSERT_EQ(chmod(child_log.c_str(), 0666), 0);
+    int status = run_unprivileged([&]() {
+        qo_log_reset_settings();
+        qo_log_set_path(child_log.c_str());
+        int ok;
+        {
+            qo_config config;
+            ok = config.read_config_file(path.c_str()) == 0 && config.head() == nullptr;
+        }
+        qo_log_set_path(qo_log_chosen_path());
+        qo_log_reset_settings();
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> messages;
+    std::string text = read_file(child_log);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (log_line_has_stamp(line) && !log_line_is_header(line)) {
+            messages.push_back(line.substr(19));
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"*qo_text_file::open(" + path + ",mode:100): Fail to open."});
+}
+
+TEST_F(Config, ValuesAndSet) {
+    qo_config config;
+    EXPECT_EQ(config.find("map"), nullptr);
+    EXPECT_EQ(config.exists("map"), 0);
+    EXPECT_EQ(config.get_value("map"), nullptr);
+    EXPECT_STREQ(config.get_string("map").c_str(), "");
+
+    qo_string previous = config.set("Map", "a.bmp");
+    EXPECT_STREQ(previous.c_str(), "");
+    EXPECT_EQ(config.exists("MAP"), 1);
+    const char* value = config.get_value("map");
+    EXPECT_STREQ(value, "a.bmp");
+
+    // The handle shares the entry's body.
+    qo_string shared = config.get_string("map");
+    EXPECT_EQ(shared.c_str(), value);
+
+    previous = config.set("MAP", "b.bmp");
+    EXPECT_STREQ(previous.c_str(), "a.bmp");
+    EXPECT_STREQ(shared.c_str(), "a.bmp");
+    EXPECT_STREQ(config.get_value("map"), "b.bmp");
+    EXPECT_EQ(entries(config), (entry_list{{"Map", "b.bmp"}}));
+
+    // An entry without text reads as empty, and an empty key is a key.
+    config.set(qo_string(), qo_string());
+    EXPECT_EQ(config.exists(""), 1);
+    EXPECT_STREQ(config.get_value(""), "");
+    EXPECT_EQ(entries(config), (entry_list{{"", ""}, {"Map", "b.bmp"}}));
+}
+
+TEST_F(Config, ValueTextStaysValid) {
+    std::string path = make("map,course.bmp\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    const char* value = config.get_value("map");
+    config.set("other", "x");
+    EXPECT_EQ(config.get_string("other").c_str()[0], 'x');
+    EXPECT_STREQ(value, "course.bmp");
+    EXPECT_EQ(config.get_value("map"), value);
+}
+
+TEST_F(Config, VeryLongKeyIsCut) {
+    std::string key(0x100000 + 10, 'k');
+    std::string path = make(key + ",v\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    ASSERT_NE(config.head(), nullptr);
+    EXPECT_EQ(std::string(config.head()->m_key.c_str()), std::string(0x100000, 'k'));
+    EXPECT_STREQ(config.head()->m_value.c_str(), "v");
+}
+
+// The default file lies beside the running executable, which here is the test
+// program. All cases run in one test so that no two processes share the files.
+class executable_files {
+public:
+    executable_files() {
+        char buffer[4096];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) {
+            buffer[n] = 0;
+            m_exe = buffer;
+        }
+    }
+    ~executable_files() { remove_all(); }
+    const std::string& exe() const { return m_exe; }
+    std::string conf() const { return m_exe + ".conf"; }
+    std::string ini() const { return m_exe + ".ini"; }
+    void remove_all() {
+        unlink(conf().c_str());
+        unlink(ini().c_str());
+        rmdir(conf().c_str());
+    }
+
+private:
+    std::string m_exe;
+};
+
+TEST(ConfigDefault, ConfBeforeIniBesideTheExecutable) {
+    executable_files files;
+    ASSERT_FALSE(files.exe().empty());
+    files.remove_all();
+    const std::string missing =
+        "+qo_config::read_default_config_file() : Does not exist default config file for " + files.exe();
+    {
+        SCOPED_TRACE("neither file, reporting on");
+        log_capture log;
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(1), 0);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{missing});
+    }
+    {
+        SCOPED_TRACE("neither file, reporting off");
+        log_capture log;
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(0), 0);
+        EXPECT_TRUE(log.messages().empty());
+    }
+    {
+        SCOPED_TRACE("ini only");
+        write_file(files.ini(), "map,from_ini.bmp\r\n");
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(1), 1);
+        EXPECT_EQ(entries(config), (entry_list{{"map", "from_ini.bmp"}}));
+    }
+    {
+        SCOPED_TRACE("both files");
+        write_file(files.conf(), "map,from_conf.bmp\r\ninside_size,4\r\n");
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(1), 1);
+        EXPECT_EQ(entries(config), (entry_list{{"inside_size", "4"}, {"map", "from_conf.bmp"}}));
+    }
+    {
+        SCOPED_TRACE("an empty conf still counts as read");
+        write_file(files.conf(), "# nothing here\n");
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(1), 1);
+        EXPECT_EQ(config.head(), nullptr);
+    }
+    {
+        SCOPED_TRACE("a conf that is a folder is passed over");
+        unlink(files.conf().c_str());
+        ASSERT_EQ(mkdir(files.conf().c_str(), 0700), 0);
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(1), 1);
+        EXPECT_EQ(entries(config), (entry_list{{"map", "from_ini.bmp"}}));
+        rmdir(files.conf().c_str());
+    }
+    {
+        SCOPED_TRACE("conf only");
+        unlink(files.ini().c_str());
+        write_file(files.conf(), "map,c.bmp");
+        qo_config config;
+        EXPECT_EQ(config.read_default_config_file(0), 1);
+        EXPECT_STREQ(config.get_value("MAP"), "c.bmp");
+    }
+    files.remove_all();
+    EXPECT_NE(access(files.conf().c_str(), F_OK), 0);
+    EXPECT_NE(access(files.ini().c_str(), F_OK), 0);
+}
+
+}  // namespace
