@@ -1,0 +1,53 @@
+// The simulator window: shows the course, places the robot with a click and
+// drives it with the arrow keys.
+#ifndef ORVIK_ORVIKDLG_H
+#define ORVIK_ORVIKDLG_H
+
+#include <afxwin.h>
+
+#include "bitmap.h"
+#include "corvane.h"
+#include "resource.h"
+
+class OrvikDlg : public CDialog {
+public:
+    OrvikDlg(CWnd* pParent = NULL);
+
+    enum { IDD = IDD_ORVIK_DIALOG };
+
+    // Road colour of every course: pure red, as an image pixel (0x00RRGGBB).
+    static const int ROAD_COLOR = 0xFF0000;
+    // Largest course width and height.
+    static const int MAX_COURSE_SIZE = 1024;
+
+    qo_memory_dc m_map_dc;   // the clean course
+    qo_memory_dc m_view_dc;  // the course with the robot; all painting copies from it
+    int m_radius;
+    Corvane m_robot;
+    CPen m_pen;
+    CBrush m_brush;
+    int m_offset_x;  // client position of the course's top-left pixel
+    int m_offset_y;
+    HICON m_hIcon;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    virtual BOOL OnInitDialog();
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnDestroy();
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLoadCourse();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void DrawRobot(int x, int y);
+};
+
+#endif

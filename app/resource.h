@@ -1,0 +1,14 @@
+// Identifiers of the program's resources.
+#ifndef ORVIK_RESOURCE_H
+#define ORVIK_RESOURCE_H
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_ORVIK_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDC_LOAD_COURSE 1001
+
+// System-menu command of the about box; the platform keeps the low four bits.
+#define IDM_ABOUTBOX 0x0010
+
+#endif
