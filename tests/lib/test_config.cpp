@@ -150,6 +150,14 @@ TEST_F(Config, FilesThatYieldNothing) {
     }
 }
 
+TEST_F(Config, PathInTheAnsiCodePage) {
+    write_file(m_dir.file("\xe5\x9c\xb0\xe5\x9b\xb3.conf"), "map,x\n");
+    std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.conf";
+    qo_config config;
+    EXPECT_EQ(config.read_config_file(ansi.c_str()), 1);
+    EXPECT_STREQ(config.get_value("map"), "x");
+}
+
 TEST_F(Config, PathsThatAreNotFiles) {
     log_capture log;
     qo_config config;

@@ -441,6 +441,15 @@ TEST_F(TextFile, NullOrEmptyPathKeepsTheOpenFile) {
     EXPECT_EQ(file.read_line(), nullptr);
 }
 
+TEST_F(TextFile, PathsAreInTheAnsiCodePage) {
+    // The host names the file in UTF-8; the reader is given its CP932 form.
+    write_file(m_dir.file("\xe5\x9c\xb0\xe5\x9b\xb3.txt"), "a\n");
+    std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.txt";
+    qo_text_file file;
+    ASSERT_EQ(file.open(ansi.c_str(), qo_text_file::RAW), 1);
+    EXPECT_EQ(read_all(file), (line_list{"a", END}));
+}
+
 TEST_F(TextFile, OpenAgainStartsAfresh) {
     std::string first = make("a\rb\nrest of the first", "first.txt");
     std::string second = make("c\n", "second.txt");
