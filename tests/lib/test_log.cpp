@@ -1,0 +1,407 @@
+// The log file: its header, appending, rotation, and where it is put.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "daver32.h"
+#include "log.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string module_path() {
+    char exe[MAX_PATH + 1] = {0};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    return exe;
+}
+
+// The standard header after its stamp and mark.
+std::string standard_header(int lognum, int size) {
+    return "----- daver32 Ver 0.9.17 -----" + module_path() + "(lognum:" + std::to_string(lognum) +
+           ",size:" + std::to_string(size) + ")";
+}
+
+std::vector<std::string> split_lines(const std::string& all) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(all.substr(start));
+            break;
+        }
+        lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(LogFile, FirstReportWritesTheBlankMarkedHeader) {
+    log_capture log;
+    EXPECT_FALSE(exists(log.path()));  // opened by the first report, not before
+    qo_log_error("first");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_TRUE(log_line_has_stamp(lines[0]));
+    EXPECT_EQ(lines[0].substr(19), " " + standard_header(2, 100000));
+    EXPECT_EQ(lines[1].substr(19), "*first");
+    qo_log_error("second");
+    EXPECT_EQ(log.lines().size(), 3u);  // one header per file
+}
+
+TEST(LogFile, AppendsAfterAnEarlierRun) {
+    log_capture log;
+    write_file(log.path(), "2011.06.01 09:15:02*earlier run\n");
+    qo_log_trace("this run");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "2011.06.01 09:15:02*earlier run");
+    EXPECT_EQ(lines[1].substr(19), " " + standard_header(2, 100000));
+    EXPECT_EQ(lines[2].substr(19), " this run");
+}
+
+TEST(LogFile, OpenIsRetriedAndTheHeaderWaitsForIt) {
+    temp_dir dir;
+    log_capture log;
+    std::string folder = dir.file("later");
+    std::string path = folder + "/x.log";
+    qo_log_set_path(path.c_str());
+    qo_log_error("dropped");
+    EXPECT_FALSE(exists(path));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    qo_log_error("kept");
+    auto lines = split_lines(read_file(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(19), " " + standard_header(2, 100000));
+    EXPECT_EQ(lines[1].substr(19), "*kept");
+}
+
+TEST(LogFile, RotatesOnlyOnceLongerThanTheSize) {
+    log_capture log;
+    qo_log_error("one");
+    size_t first = log.text().size();
+    const size_t line = 19 + 1 + 3 + 1;  // stamp, mark, "two", line end
+    int size = static_cast<int>(first + line);
+    qo_log_set_size(size);
+    qo_log_error("two");
+    ASSERT_EQ(log.text().size(), static_cast<size_t>(size));  // exactly at the size
+    qo_log_error("six");                                      // not longer before it: no rotation
+    EXPECT_FALSE(exists(log.path() + ".1"));
+    EXPECT_GT(log.text().size(), static_cast<size_t>(size));
+    qo_log_error("new");  // rotates, and is the first line after the new header
+    ASSERT_TRUE(exists(log.path() + ".1"));
+    auto backup = split_lines(read_file(log.path() + ".1"));
+    ASSERT_EQ(backup.size(), 4u);
+    EXPECT_EQ(backup[1].substr(19), "*one");
+    EXPECT_EQ(backup[3].substr(19), "*six");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(19), "-" + standard_header(2, size));
+    EXPECT_EQ(lines[0].substr(19, 6), "------");
+    EXPECT_EQ(lines[1].substr(19), "*new");
+    EXPECT_FALSE(exists(log.path() + ".2"));
+}
+
+TEST(LogFile, TwoBackupsWithTheNewestFirst) {
+    log_capture log;
+    qo_log_set_size(1);  // every report after the first line rotates
+    qo_log_error("a");
+    qo_log_error("b");
+    qo_log_error("c");
+    qo_log_error("d");
+    auto last = [](const std::string& path) { return split_lines(read_file(path)).back().substr(19); };
+    EXPECT_EQ(last(log.path()), "*d");
+    EXPECT_EQ(last(log.path() + ".1"), "*c");
+    EXPECT_EQ(last(log.path() + ".2"), "*b");
+    EXPECT_FALSE(exists(log.path() + ".3"));
+    // Every file after a rotation begins with the "-" header.
+    EXPECT_EQ(split_lines(read_file(log.path() + ".1"))[0].substr(19, 1), "-");
+    EXPECT_EQ(split_lines(read_file(log.path() + ".2"))[0].substr(19, 1), "-");
+}
+
+TEST(LogFile, OneBackupOnlyCopies) {
+    log_capture log;
+    qo_log_set_lognum(1);
+    qo_log_set_size(1);
+    qo_log_error("a");
+    qo_log_error("b");
+    qo_log_error("c");
+    EXPECT_EQ(split_lines(read_file(log.path() + ".1")).back().substr(19), "*b");
+    EXPECT_FALSE(exists(log.path() + ".2"));
+}
+
+TEST(LogFile, TimeStampedBackup) {
+    log_capture log;
+    qo_log_set_time_stamped(1);
+    qo_log_set_size(1);
+    qo_log_error("a");
+    qo_log_error("b");
+    std::string dir = log.path().substr(0, log.path().rfind('/'));
+    std::string base = log.path().substr(dir.size() + 1);
+    std::vector<std::string> backups;
+    for (const std::string& name : names_in(dir)) {
+        if (name != base) {
+            backups.push_back(name);
+        }
+    }
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string& name = backups[0];
+    // base + "-yyyymmdd-hhmmss"
+    ASSERT_EQ(name.size(), base.size() + 16) << name;
+    EXPECT_EQ(name.compare(0, base.size() + 1, base + "-"), 0);
+    EXPECT_EQ(name[base.size() + 9], '-');
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        if (i != base.size() + 9) {
+            EXPECT_TRUE(isdigit(static_cast<unsigned char>(name[i]))) << name;
+        }
+    }
+    EXPECT_EQ(split_lines(read_file(dir + "/" + name)).back().substr(19), "*a");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"*b"});
+}
+
+TEST(LogFile, TruncateAtFirstOpen) {
+    log_capture log;
+    write_file(log.path(), "old content\n");
+    qo_log_set_truncate_at_first_open(1);
+    qo_log_error("fresh");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(19), "*fresh");
+    // Cleared by that open: a later reopen appends again.
+    qo_log_set_path(log.path().c_str());
+    qo_log_error("appended");
+    EXPECT_EQ(log.lines().size(), 4u);
+}
+
+TEST(LogFile, HeaderTextAndNoHeader) {
+    log_capture log;
+    qo_log_set_header_text("custom header");
+    qo_log_error("x");
+    auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(19), " custom header");
+    log.clear();
+    qo_log_set_header_enabled(0);
+    qo_log_error("y");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"*y"});
+}
+
+TEST(LogFile, PathOf260BytesOrMoreIsNeverOpened) {
+    temp_dir dir;
+    log_capture log;
+    std::string prefix = dir.path() + "/";
+    ASSERT_LT(prefix.size(), 200u);
+    std::string fits = prefix + std::string(259 - prefix.size(), 'a');
+    std::string too_long = prefix + std::string(260 - prefix.size(), 'b');
+    qo_log_set_path(too_long.c_str());
+    qo_log_error("dropped");
+    EXPECT_FALSE(exists(too_long));
+    qo_log_set_path(fits.c_str());
+    qo_log_error("kept");
+    EXPECT_TRUE(exists(fits));
+}
+
+TEST(LogFile, SetPathAndChosenPath) {
+    char path[QO_LOG_PATH_SIZE];
+    {
+        log_capture log;
+        qo_log_get_path(path);
+        EXPECT_EQ(log.path(), path);
+    }
+    qo_log_get_path(path);
+    EXPECT_STREQ(path, qo_log_chosen_path());
+}
+
+TEST(LogFile, ChosenAtStartUpFromTheExecutable) {
+    // Beside this test program (its folder is writable in the build) or in the
+    // temporary folder, always under the program's base name.
+    std::string exe = module_path();
+    std::string base = exe.substr(exe.rfind('/') + 1);
+    std::string chosen = qo_log_chosen_path();
+    ASSERT_GT(chosen.size(), base.size() + 4);
+    EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 5), "/" + base + ".log");
+}
+
+// ---- Path choice ---------------------------------------------------------
+
+TEST(LogPath, BesideAWritableExecutableFolder) {
+    temp_dir dir;
+    struct row {
+        const char* exe;
+        const char* log;
+    };
+    const row rows[] = {{"Orvik", "Orvik.log"}, {"Orvik.exe", "Orvik.log"}, {"sim.v2.bin", "sim.v2.log"}};
+    for (const row& r : rows) {
+        std::string exe = dir.file(r.exe);
+        char out[QO_LOG_PATH_SIZE];
+        EXPECT_EQ(qo_log_choose_path_for(exe.c_str(), out), 1) << r.exe;
+        EXPECT_EQ(std::string(out), dir.file(r.log)) << r.exe;
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());  // the probe file is gone
+}
+
+TEST(LogPath, ExistingProbeNamedFileIsReplacedAndRemoved) {
+    temp_dir dir;
+    write_file(dir.file("Orvik._W_"), "left by a crash");
+    char out[QO_LOG_PATH_SIZE];
+    EXPECT_EQ(qo_log_choose_path_for(dir.file("Orvik").c_str(), out), 1);
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+std::string temp_folder() {
+    char temp[MAX_PATH + 2] = {0};
+    DWORD n = GetTempPathA(MAX_PATH + 1, temp);
+    return n == 0 ? std::string() : std::string(temp);
+}
+
+// Points the temporary folder into the test's own folder for its duration,
+// open to the unprivileged user so that its private folder can be made there.
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        m_had_old = old != nullptr;
+        m_old = old != nullptr ? old : "";
+        m_tmp = m_dir.file("tmp");
+        ASSERT_EQ(mkdir(m_tmp.c_str(), 0700), 0);
+        make_world_accessible(m_tmp);
+        ASSERT_EQ(chmod(m_tmp.c_str(), 01777), 0);
+        setenv("TMPDIR", m_tmp.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_had_old) {
+            setenv("TMPDIR", m_old.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    temp_dir m_dir;
+    std::string m_tmp;
+    std::string m_old;
+    bool m_had_old = false;
+};
+
+TEST_F(TempFolder, UnwritableFolderSendsTheLogToTheTemporaryFolder) {
+    std::string exe_dir = m_dir.file("bin");
+    ASSERT_EQ(mkdir(exe_dir.c_str(), 0755), 0);
+    make_world_accessible(exe_dir);
+    ASSERT_EQ(chmod(exe_dir.c_str(), 0555), 0);
+    std::string exe = exe_dir + "/Orvik";
+    std::string tmp = m_tmp;
+    int result = run_unprivileged([&exe, &exe_dir, &tmp] {
+        char out[QO_LOG_PATH_SIZE];
+        if (qo_log_choose_path_for(exe.c_str(), out) != 0) {
+            return 1;
+        }
+        std::string temp = temp_folder();
+        if (temp.empty() || temp.compare(0, tmp.size() + 1, tmp + "/") != 0) {
+            return 2;
+        }
+        if (std::string(out) != temp + "Orvik.log") {
+            return 3;
+        }
+        return names_in(exe_dir).empty() ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(TempFolder, PlantedLinkIsLeftAlone) {
+    std::string victim = m_dir.file("victim");
+    write_file(victim, "precious");
+    std::string exe_dir = m_dir.file("bin");
+    ASSERT_EQ(mkdir(exe_dir.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (exe_dir + "/Orvik._W_").c_str()), 0);
+    ASSERT_EQ(symlink(m_dir.file("created").c_str(), (exe_dir + "/Other._W_").c_str()), 0);
+
+    char out[QO_LOG_PATH_SIZE];
+    EXPECT_EQ(qo_log_choose_path_for((exe_dir + "/Orvik").c_str(), out), 0);
+    std::string temp = temp_folder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(std::string(out), temp + "Orvik.log");
+    EXPECT_EQ(read_file(victim), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat((exe_dir + "/Orvik._W_").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A dangling link creates nothing at its target.
+    EXPECT_EQ(qo_log_choose_path_for((exe_dir + "/Other.exe").c_str(), out), 0);
+    EXPECT_FALSE(exists(m_dir.file("created")));
+    EXPECT_TRUE(exists(exe_dir + "/Other._W_"));
+}
+
+TEST_F(TempFolder, TheTemporaryFolderIsPrivate) {
+    std::string temp = temp_folder();
+    ASSERT_FALSE(temp.empty());
+    ASSERT_EQ(temp.compare(0, m_tmp.size() + 1, m_tmp + "/"), 0) << temp;
+    struct stat st;
+    ASSERT_EQ(lstat(temp.substr(0, temp.size() - 1).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST_F(TempFolder, NoSafeTemporaryFolderLeavesTheLogClosed) {
+    // Another user's link in place of our private folder: refused.
+    std::string elsewhere = m_dir.file("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (m_tmp + "/orvik-" + std::to_string(geteuid())).c_str()), 0);
+    std::string exe_dir = m_dir.file("bin");
+    ASSERT_EQ(mkdir(exe_dir.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(m_dir.file("nowhere").c_str(), (exe_dir + "/Orvik._W_").c_str()), 0);
+    char out[QO_LOG_PATH_SIZE];
+    strcpy(out, "unchanged");
+    EXPECT_EQ(qo_log_choose_path_for((exe_dir + "/Orvik").c_str(), out), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_TRUE(names_in(elsewhere).empty());
+    log_capture log;
+    qo_log_set_path(out);
+    qo_log_error("dropped");
+    EXPECT_TRUE(names_in(elsewhere).empty());
+    EXPECT_TRUE(names_in(exe_dir).size() == 1);
+}
+
+TEST(LogPath, TooLongForThePathFieldIsNeverOpened) {
+    temp_dir dir;
+    std::string exe = dir.path() + "/" + std::string(250, 'p');
+    char out[QO_LOG_PATH_SIZE];
+    qo_log_choose_path_for(exe.c_str(), out);
+    EXPECT_LT(std::strlen(out), static_cast<size_t>(QO_LOG_PATH_SIZE));
+    EXPECT_GE(std::strlen(out), static_cast<size_t>(MAX_PATH));
+    log_capture log;
+    qo_log_set_path(out);
+    qo_log_error("dropped");
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+}  // namespace
