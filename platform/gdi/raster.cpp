@@ -9,7 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 using namespace orvik_gdi;
 
@@ -127,14 +128,21 @@ public:
         : m_first(first - 1), m_count(last - first + 3) {
         span* rows = m_small;
         if (m_count > kSmall) {
-            m_large.resize(static_cast<size_t>(m_count));
-            rows = m_large.data();
+            m_large.reset(new (std::nothrow) span[static_cast<size_t>(m_count)]);
+            rows = m_large.get();
+        }
+        if (rows == nullptr) {
+            return;
         }
         for (int64_t i = 0; i < m_count; ++i) {
             rows[i] = ellipse_row(l, t, w, h, m_first + i);
         }
         m_rows = rows;
     }
+    ellipse_rows(const ellipse_rows&) = delete;
+    ellipse_rows& operator=(const ellipse_rows&) = delete;
+
+    bool ok() const { return m_rows != nullptr; }
     const span& at(int64_t y) const { return m_rows[y - m_first]; }
 
     // The pixels of row y whose four neighbours all lie in the ellipse.
@@ -156,7 +164,7 @@ private:
     int64_t m_first;
     int64_t m_count;
     span m_small[kSmall];
-    std::vector<span> m_large;
+    std::unique_ptr<span[]> m_large;
     const span* m_rows = nullptr;
 };
 
@@ -243,24 +251,35 @@ int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int source
 
     // Nearest pixel: destination column c samples the source column under its
     // centre. The map is monotonic, so the columns that fall inside the image
-    // form one run.
+    // form one run, first..last. At the picture's own width it is a plain offset.
     const int64_t columns = target.right - target.left;
-    std::vector<int32_t> column_map(static_cast<size_t>(columns));
+    const bool same_width = source_width == width;
+    std::unique_ptr<int32_t[]> column_map;
     int64_t first = columns;
     int64_t last = -1;
-    for (int64_t c = 0; c < columns; ++c) {
-        int64_t offset = target.left + c - x;
-        int64_t sc = source_x + (2 * offset + 1) * source_width / (2 * int64_t(width));
-        if (sc >= 0 && sc < dib_width) {
-            column_map[static_cast<size_t>(c)] = static_cast<int32_t>(sc);
-            first = std::min(first, c);
-            last = c;
+    if (same_width) {
+        // Source column of destination column c: shift + c.
+        int64_t shift = target.left - x + source_x;
+        first = std::max<int64_t>(0, -shift);
+        last = std::min<int64_t>(columns, dib_width - shift) - 1;
+    } else {
+        column_map.reset(new (std::nothrow) int32_t[static_cast<size_t>(columns)]);
+        if (!column_map) {
+            return 0;
+        }
+        for (int64_t c = 0; c < columns; ++c) {
+            int64_t offset = target.left + c - x;
+            int64_t sc = source_x + (2 * offset + 1) * source_width / (2 * int64_t(width));
+            if (sc >= 0 && sc < dib_width) {
+                column_map[static_cast<size_t>(c)] = static_cast<int32_t>(sc);
+                first = std::min(first, c);
+                last = c;
+            }
         }
     }
     if (first > last) {
         return source_height;
     }
-    const bool same_width = source_width == width;
     const unsigned char* base = static_cast<const unsigned char*>(bits);
 
     for (int64_t ty = target.top; ty < target.bottom; ++ty) {
@@ -274,7 +293,7 @@ int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int source
         const unsigned char* src = base + static_cast<size_t>(stored) * row_bytes;
         uint32_t* dst = to.row(static_cast<int>(ty)) + target.left;
         if (same_width) {
-            const unsigned char* run = src + static_cast<size_t>(column_map[static_cast<size_t>(first)]) * 4;
+            const unsigned char* run = src + static_cast<size_t>(target.left - x + source_x + first) * 4;
             if (to.mono) {
                 for (int64_t c = first; c <= last; ++c, run += 4) {
                     dst[c] = mono_pixel(load_word(run));
@@ -330,7 +349,18 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     int64_t inset = has_outline ? std::min<int64_t>(pen->width - 1, std::max(w, h)) : 0;
 
     ellipse_rows outer(l, t, w, h, visible.top, visible.bottom - 1);
-    ellipse_rows inner(l + inset, t + inset, w - 2 * inset, h - 2 * inset, visible.top, visible.bottom - 1);
+    std::unique_ptr<ellipse_rows> shrunk;
+    if (inset > 0) {
+        shrunk.reset(new (std::nothrow) ellipse_rows(l + inset, t + inset, w - 2 * inset, h - 2 * inset,
+                                                     visible.top, visible.bottom - 1));
+        if (!shrunk) {
+            return FALSE;
+        }
+    }
+    const ellipse_rows& inner = shrunk ? *shrunk : outer;
+    if (!outer.ok() || !inner.ok()) {
+        return FALSE;
+    }
     for (int64_t y = visible.top; y < visible.bottom; ++y) {
         const span& o = outer.at(y);
         if (o.left > o.right) {

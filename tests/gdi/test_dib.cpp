@@ -144,6 +144,7 @@ TEST(GdiStretchDIBits, SourceRectangleBeyondThePictureLeavesTheRest) {
 struct placement {
     const char* name;
     int x, y;
+    int scale;
 };
 
 class GdiStretchDIBitsClipping : public ::testing::TestWithParam<placement> {};
@@ -154,21 +155,28 @@ TEST_P(GdiStretchDIBitsClipping, MatchesTheUnclippedDrawing) {
     const placement& p = GetParam();
     dib image(4, 3, false);
     guarded_surface s(5, 5, kBackground);
-    EXPECT_EQ(image.draw(s.dc(), p.x, p.y, 8, 6), 3);
+    EXPECT_EQ(image.draw(s.dc(), p.x, p.y, 4 * p.scale, 3 * p.scale), 3);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) {
             int ix = x - p.x;
             int iy = y - p.y;
-            bool inside = ix >= 0 && ix < 8 && iy >= 0 && iy < 6;
-            EXPECT_EQ(hex(s.at(x, y)), hex(inside ? drawn(ix / 2, iy / 2) : kBackground)) << x << "," << y;
+            bool inside = ix >= 0 && ix < 4 * p.scale && iy >= 0 && iy < 3 * p.scale;
+            uint32_t expected = inside ? drawn(ix / p.scale, iy / p.scale) : kBackground;
+            EXPECT_EQ(hex(s.at(x, y)), hex(expected)) << x << "," << y;
         }
     }
     EXPECT_TRUE(s.guards_intact());
 }
 
 const placement kPlacements[] = {
-    {"negative_origin", -3, -2}, {"past_right_bottom", 3, 4},           {"left_of_surface", -8, 0},
-    {"below_surface", 0, 5},     {"far_away", 2147483000, -2147483000},
+    {"negative_origin", -3, -2, 2},
+    {"past_right_bottom", 3, 4, 2},
+    {"left_of_surface", -8, 0, 2},
+    {"below_surface", 0, 5, 2},
+    {"far_away", 2147483000, -2147483000, 2},
+    {"own_size_negative_origin", -2, -1, 1},
+    {"own_size_past_right_bottom", 3, 3, 1},
+    {"own_size_left_of_surface", -4, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, GdiStretchDIBitsClipping, ::testing::ValuesIn(kPlacements),
