@@ -27,6 +27,10 @@ struct blit_case {
     int x, y, width, height, source_x, source_y;
 };
 
+void PrintTo(const blit_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Source 5 x 4, destination 6 x 5 (destination filled with 0x00777777).
 const blit_case kBlitCases[] = {
     {"inside_both", 1, 1, 3, 2, 1, 1},
@@ -73,6 +77,10 @@ struct shift_case {
     const char* name;
     int dx, dy;
 };
+
+void PrintTo(const shift_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GdiBitBltOverlap : public ::testing::TestWithParam<shift_case> {};
 

@@ -147,6 +147,10 @@ struct placement {
     int scale;
 };
 
+void PrintTo(const placement& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GdiStretchDIBitsClipping : public ::testing::TestWithParam<placement> {};
 
 // Drawn partly or wholly off the surface: what lands on it is the same as the
@@ -219,6 +223,10 @@ struct refusal {
     const char* name;
     void (*spoil)(BITMAPINFO& info, int& width, int& source_height, UINT& usage, DWORD& rop);
 };
+
+void PrintTo(const refusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const refusal kRefusals[] = {
     {"bit_count_24", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biBitCount = 24; }},

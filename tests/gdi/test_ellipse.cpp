@@ -109,6 +109,10 @@ struct clip_place {
     int x, y;
 };
 
+void PrintTo(const clip_place& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GdiEllipseAtTheEdge : public ::testing::TestWithParam<clip_place> {};
 
 // A disc at the course's edge draws the part of the full disc that lies on the
@@ -174,6 +178,10 @@ struct box_case {
     int left, top, right, bottom;
     const char* picture;  // rows of the 5 x 4 surface: '.' untouched, 'o' outline, '#' fill
 };
+
+void PrintTo(const box_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const box_case kBoxes[] = {
     {"one_pixel", 1, 1, 2, 2, ".....\n.o...\n.....\n....."},

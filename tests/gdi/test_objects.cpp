@@ -58,6 +58,11 @@ TEST(GdiContexts, ScreenContextGivesColourBitmaps) {
     EXPECT_EQ(GetObjectType(screen), static_cast<DWORD>(OBJ_DC));
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 2);
     ASSERT_NE(bitmap, nullptr);
+    // It has no pixels of its own to read or to draw on.
+    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
+    guarded_surface source(2, 2, 0x00FFFFFFu);
+    EXPECT_TRUE(BitBlt(screen, 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
     // A screen context goes back through ReleaseDC, once.
     EXPECT_FALSE(DeleteDC(screen));
     EXPECT_EQ(ReleaseDC(NULL, screen), 1);
