@@ -1,0 +1,291 @@
+// Code-page conversions: counts, terminators, replacements, and the bounds of both buffers.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char16_t k_sentinel = 0xABCD;
+
+std::u16string units(std::initializer_list<char16_t> list) {
+    return std::u16string(list);
+}
+
+// ---- Multi-byte to 16-bit ------------------------------------------------------------
+
+struct to_wide_case {
+    const char* name;
+    UINT code_page;
+    std::string bytes;  // what the call may read: exactly these
+    int length;         // -1: up to and with the terminator
+    std::u16string expected;
+};
+
+class to_wide : public ::testing::TestWithParam<to_wide_case> {};
+
+TEST_P(to_wide, counts_and_converts) {
+    const to_wide_case& c = GetParam();
+    // The input lives in a block of its own, so reading past it is caught.
+    std::vector<char> input(c.bytes.begin(), c.bytes.end());
+    if (c.length == -1)
+        input.push_back('\0');
+    const char* text = input.data();
+
+    int needed = MultiByteToWideChar(c.code_page, 0, text, c.length, nullptr, 0);
+    ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
+
+    std::vector<char16_t> out(needed + 4, k_sentinel);
+    ASSERT_EQ(MultiByteToWideChar(c.code_page, 0, text, c.length, out.data(), needed), needed);
+    EXPECT_EQ(std::u16string(out.data(), needed), c.expected);
+    for (size_t i = needed; i < out.size(); ++i)
+        EXPECT_EQ(out[i], k_sentinel) << "written past the count at " << i;
+
+    if (needed > 1) {  // a size of 0 would ask for the count
+        std::vector<char16_t> small(needed + 4, k_sentinel);
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(c.code_page, 0, text, c.length, small.data(), needed - 1), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        for (size_t i = needed - 1; i < small.size(); ++i)
+            EXPECT_EQ(small[i], k_sentinel) << "written past the buffer at " << i;
+    }
+}
+
+// Narrow literals are code page 932 in this suite; u8 literals stay UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    kernel, to_wide,
+    ::testing::Values(
+        to_wide_case{"ascii_with_terminator", CP_ACP, "map", -1, units({'m', 'a', 'p', 0})},
+        to_wide_case{"ascii_counted", CP_ACP, "map", 3, units({'m', 'a', 'p'})},
+        to_wide_case{"second_byte_5c", CP_ACP, "A表B", -1, units({'A', 0x8868, 'B', 0})},
+        to_wide_case{"second_byte_5c_bytes", CP_ACP, "\x95\x5C\x83\x5C", 4, units({0x8868, 0x30BD})},
+        to_wide_case{"backslash_and_tilde", CP_ACP, "\\~", 2, units({0x5C, 0x7E})},
+        to_wide_case{"half_width_katakana", CP_ACP, "\xB1\xDF", 2, units({0xFF71, 0xFF9F})},
+        to_wide_case{"terminator_counted_in_the_middle", CP_ACP, std::string("a\0b", 3), 3,
+                     units({'a', 0, 'b'})},
+        // The count cuts the double-byte character: its trail byte is never read.
+        to_wide_case{"cut_character", CP_ACP, "\x95", 1, units({0x30FB})},
+        to_wide_case{"lead_byte_before_terminator", CP_ACP, "a\x95", -1, units({'a', 0x30FB, 0})},
+        to_wide_case{"lead_byte_with_bad_trail", CP_ACP, "\x95\x20", 2, units({0x30FB, ' '})},
+        to_wide_case{"unassigned_pair", CP_ACP, "\x85\x40z", 3, units({0x30FB, 'z'})},
+        to_wide_case{"code_page_by_number", 932, "表", 2, units({0x8868})},
+        to_wide_case{"utf8_japanese", CP_UTF8, u8"表示", -1, units({0x8868, 0x793A, 0})},
+        to_wide_case{"utf8_outside_the_basic_plane", CP_UTF8, u8"\U0001F600", 4, units({0xD83D, 0xDE00})},
+        to_wide_case{"utf8_bom_is_kept", CP_UTF8,
+                     "\xEF\xBB\xBF"
+                     "a",
+                     4, units({0xFEFF, 'a'})},
+        to_wide_case{"utf8_stray_continuation", CP_UTF8, "a\x80z", 3, units({'a', 0xFFFD, 'z'})},
+        to_wide_case{"utf8_truncated_sequence", CP_UTF8, "\xE8\xA1", 2, units({0xFFFD})},
+        to_wide_case{"utf8_truncated_before_ascii", CP_UTF8, "\xE8\xA1z", 3, units({0xFFFD, 'z'})},
+        to_wide_case{"utf8_encoded_surrogate", CP_UTF8, "\xED\xA0\x80", 3, units({0xFFFD, 0xFFFD, 0xFFFD})},
+        to_wide_case{"utf8_overlong", CP_UTF8, "\xC0\xAF", 2, units({0xFFFD, 0xFFFD})},
+        to_wide_case{"utf8_beyond_unicode", CP_UTF8, "\xF4\x90\x80\x80", 4,
+                     units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
+        to_wide_case{"utf8_cut_by_count", CP_UTF8, "\xE8", 1, units({0xFFFD})}),
+    [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+
+TEST(to_wide_refusals, invalid_input_with_strict_flag) {
+    const struct {
+        UINT code_page;
+        const char* text;
+    } cases[] = {{CP_ACP, "a\x95"}, {CP_ACP, "\x85\x40"}, {CP_UTF8, "a\x80"}, {CP_UTF8, "\xED\xA0\x80"}};
+    for (const auto& c : cases) {
+        char16_t out[8];
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(c.code_page, MB_ERR_INVALID_CHARS, c.text, -1, out, 8), 0) << c.text;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.text;
+    }
+    char16_t out[8];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS | MB_PRECOMPOSED, "表", -1, out, 8), 2);
+}
+
+TEST(to_wide_refusals, bad_arguments) {
+    char16_t out[4];
+    const struct {
+        UINT code_page;
+        DWORD flags;
+        const char* text;
+        int length;
+        char16_t* wide;
+        int size;
+        DWORD code;
+    } cases[] = {
+        {CP_ACP, 0, nullptr, -1, out, 4, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, "a", 0, out, 4, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, "a", -2, out, 4, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, "a", 1, out, -1, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, "a", 1, nullptr, 4, ERROR_INVALID_PARAMETER},
+        {1252, 0, "a", 1, out, 4, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, MB_PRECOMPOSED, "a", 1, out, 4, ERROR_INVALID_FLAGS},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(MultiByteToWideChar(c.code_page, c.flags, c.text, c.length, c.wide, c.size), 0);
+        EXPECT_EQ(GetLastError(), c.code);
+    }
+}
+
+TEST(to_wide_refusals, every_double_byte_character_stays_within_one_unit_per_byte) {
+    // Whatever the pair, two bytes never give more than two units, and the
+    // count agrees with what is written.
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            int needed = MultiByteToWideChar(CP_ACP, 0, pair, 2, nullptr, 0);
+            ASSERT_GE(needed, 1);
+            ASSERT_LE(needed, 2);
+            char16_t out[2];
+            ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, pair, 2, out, 2), needed);
+        }
+    }
+}
+
+// ---- 16-bit to multi-byte ------------------------------------------------------------
+
+struct to_bytes_case {
+    const char* name;
+    UINT code_page;
+    std::u16string wide;  // what the call may read: exactly these
+    int length;           // -1: up to and with the terminator
+    std::string expected;
+    bool replaced;
+};
+
+class to_bytes : public ::testing::TestWithParam<to_bytes_case> {};
+
+TEST_P(to_bytes, counts_and_converts) {
+    const to_bytes_case& c = GetParam();
+    std::vector<char16_t> input(c.wide.begin(), c.wide.end());
+    if (c.length == -1)
+        input.push_back(0);
+    const char16_t* wide = input.data();
+    const bool acp = c.code_page != CP_UTF8;
+
+    BOOL used = 7;
+    int needed =
+        WideCharToMultiByte(c.code_page, 0, wide, c.length, nullptr, 0, nullptr, acp ? &used : nullptr);
+    ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
+    if (acp) {
+        EXPECT_EQ(used, c.replaced ? TRUE : FALSE);
+    }
+
+    std::vector<char> out(needed + 4, '#');
+    used = 7;
+    ASSERT_EQ(WideCharToMultiByte(c.code_page, 0, wide, c.length, out.data(), needed, nullptr,
+                                  acp ? &used : nullptr),
+              needed);
+    EXPECT_EQ(std::string(out.data(), needed), c.expected);
+    if (acp) {
+        EXPECT_EQ(used, c.replaced ? TRUE : FALSE);
+    }
+    for (size_t i = needed; i < out.size(); ++i)
+        EXPECT_EQ(out[i], '#') << "written past the count at " << i;
+
+    if (needed > 1) {  // a size of 0 would ask for the count
+        std::vector<char> small(needed + 4, '#');
+        SetLastError(0);
+        EXPECT_EQ(
+            WideCharToMultiByte(c.code_page, 0, wide, c.length, small.data(), needed - 1, nullptr, nullptr),
+            0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        for (size_t i = needed - 1; i < small.size(); ++i)
+            EXPECT_EQ(small[i], '#') << "written past the buffer at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kernel, to_bytes,
+    ::testing::Values(
+        to_bytes_case{"ascii_with_terminator", CP_ACP, u"map", -1, std::string("map", 4), false},
+        to_bytes_case{"second_byte_5c", CP_ACP, u"A表B", -1,
+                      std::string("A\x95\x5C"
+                                  "B",
+                                  5),
+                      false},
+        to_bytes_case{"counted_without_terminator", CP_ACP, u"表示", 2, "表示", false},
+        to_bytes_case{"backslash_and_tilde", CP_ACP, u"\\~", 2, "\\~", false},
+        to_bytes_case{"half_width_katakana", CP_ACP, u"\uFF71", 1, "\xB1", false},
+        to_bytes_case{"unmappable", CP_ACP, u"aé", 2, "a?", true},
+        to_bytes_case{"pair_outside_the_page", CP_ACP, u"\U0001F600z", 3, "?z", true},
+        to_bytes_case{"lone_high_surrogate", CP_ACP, units({0xD800, 'x'}), 2, "?x", true},
+        to_bytes_case{"lone_low_surrogate", CP_ACP, units({'x', 0xDC00}), 2, "x?", true},
+        to_bytes_case{"high_surrogate_cut_by_count", CP_ACP, units({0xD83D}), 1, "?", true},
+        to_bytes_case{"utf8_japanese", CP_UTF8, u"表示", -1, std::string(u8"表示") + '\0', false},
+        to_bytes_case{"utf8_pair", CP_UTF8, u"\U0001F600", 2, u8"\U0001F600", false},
+        to_bytes_case{"utf8_lone_surrogate", CP_UTF8, units({'a', 0xDC00, 'b'}), 3,
+                      "a\xEF\xBF\xBD"
+                      "b",
+                      false}),
+    [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
+
+TEST(to_bytes_options, default_character_of_the_caller) {
+    char out[8];
+    BOOL used = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, 0, u"aé", 2, out, 8, "*", &used);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::string(out, 2), "a*");
+    EXPECT_TRUE(used);
+    n = WideCharToMultiByte(CP_ACP, 0, u"é", 1, out, 8, "・", nullptr);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::string(out, 2), "・");
+}
+
+TEST(to_bytes_options, strict_utf8_and_bad_arguments) {
+    char out[8];
+    const char16_t lone[] = {'a', 0xD800, 0};
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, out, 8, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+
+    BOOL used;
+    const struct {
+        UINT code_page;
+        DWORD flags;
+        const char16_t* wide;
+        int length;
+        char* text;
+        int size;
+        const char* fallback;
+        BOOL* used;
+        DWORD code;
+    } cases[] = {
+        {CP_ACP, 0, nullptr, -1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, u"a", 0, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, u"a", -2, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, u"a", 1, out, -1, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, u"a", 1, nullptr, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, u"a", 1, out, 8, "?", nullptr, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, u"a", 1, out, 8, nullptr, &used, ERROR_INVALID_PARAMETER},
+        {CP_ACP, WC_ERR_INVALID_CHARS, u"a", 1, out, 8, nullptr, nullptr, ERROR_INVALID_FLAGS},
+        {437, 0, u"a", 1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(
+            WideCharToMultiByte(c.code_page, c.flags, c.wide, c.length, c.text, c.size, c.fallback, c.used),
+            0);
+        EXPECT_EQ(GetLastError(), c.code);
+    }
+}
+
+TEST(code_pages, ansi_page_is_932_and_round_trips_the_library_texts) {
+    EXPECT_EQ(GetACP(), 932u);
+    const char* texts[] = {"終了", "Bitmap読み込み", "この位置は道路ではありません", "ﾊﾝｶｸ and ascii \\ ~"};
+    for (const char* text : texts) {
+        int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        ASSERT_GT(n, 0);
+        std::vector<char16_t> wide(n);
+        ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n), n);
+        int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+        ASSERT_EQ(m, static_cast<int>(std::strlen(text)) + 1);
+        std::vector<char> back(m);
+        ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, wide.data(), n, back.data(), m, nullptr, nullptr), m);
+        EXPECT_STREQ(back.data(), text);
+    }
+}
+
+}  // namespace
