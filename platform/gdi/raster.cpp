@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -32,7 +33,9 @@ void copy_block(const surface& to, int64_t tx, int64_t ty, const surface& from, 
     uint32_t* dst_first = to.row(static_cast<int>(ty)) + tx;
     uint32_t* dst_end = to.row(static_cast<int>(ty + rows - 1)) + tx + count;
     size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-    if (to.mono) {
+    // Colour into monochrome goes pixel by pixel; monochrome pixels are already
+    // black or white and move as they are.
+    if (to.mono && !from.mono) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint32_t* s = from.row(static_cast<int>(fy + r)) + fx;
             uint32_t* d = to.row(static_cast<int>(ty + r)) + tx;

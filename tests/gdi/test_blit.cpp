@@ -204,6 +204,13 @@ TEST(GdiBitBlt, IntoAMonochromeBitmap) {
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+    // Within the monochrome bitmap, overlapping: white, black, white becomes
+    // white, white, black.
+    SetPixel(dc, 2, 0, RGB(255, 255, 255));
+    EXPECT_TRUE(BitBlt(dc, 1, 0, 2, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 0));
     SelectObject(dc, old);
     DeleteObject(mono);
     DeleteDC(dc);
