@@ -19,4 +19,6 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
+extern OrvikApp theApp;
+
 #endif

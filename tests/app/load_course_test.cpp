@@ -1,0 +1,404 @@
+// The load button from end to end: the configuration beside the program, the
+// course it names, the window fitted to it, and driving on it; and every way
+// a load can fail.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvik_platform.h>
+#include <orvik_ui_test.h>
+
+#include "Orvik.h"
+#include "OrvikDlg.h"
+#include "app_harness.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> boxes;
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+RECT window_rect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+// A white course with a red road along row `row`.
+std::string line_course(int width, int height, int row) {
+    std::vector<road_pixel> road;
+    for (int x = 0; x < width; ++x) {
+        road.push_back({x, row});
+    }
+    return course_bmp(width, height, road);
+}
+
+class LoadCourse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvik_test_init();
+        orvik_test_message_boxes();
+        m_dcs = orvik_gdi_live_dc_count();
+        m_objects = orvik_gdi_live_object_count();
+        m_windows = orvik_test_live_windows();
+    }
+    void TearDown() override {
+        EXPECT_EQ(m_dcs, orvik_gdi_live_dc_count()) << "device contexts left behind";
+        EXPECT_EQ(m_objects, orvik_gdi_live_object_count()) << "drawing objects left behind";
+        EXPECT_EQ(m_windows, orvik_test_live_windows()) << "windows left behind";
+    }
+
+    void run(const std::function<void(OrvikDlg&, HWND)>& script) {
+        OrvikDlg dlg;
+        orvik_test_run_modal(dlg, [&](HWND window) { script(dlg, window); });
+    }
+
+    std::string put_course(const std::string& name, const std::string& bytes) {
+        std::string path = m_dir.file(name);
+        write_file(path, bytes);
+        return path;
+    }
+
+    void press_load(HWND window) { click_control(window, IDC_LOAD_COURSE); }
+
+    log_capture m_log;
+    temp_dir m_dir;
+    program_conf m_conf;
+    int m_dcs = 0;
+    int m_objects = 0;
+    int m_windows = 0;
+};
+
+// The course of the drive: a straight road that bends up to the right, runs
+// straight up and forks into two branches.
+std::vector<road_pixel> drive_road() {
+    std::vector<road_pixel> road;
+    for (int x = 10; x <= 30; ++x) {
+        road.push_back({x, 40});  // straight
+    }
+    for (int i = 1; i <= 10; ++i) {
+        road.push_back({30 + i, 40 - i});  // the bend
+    }
+    for (int y = 29; y >= 20; --y) {
+        road.push_back({40, y});  // up to the fork at (40, 20)
+    }
+    for (int i = 1; i <= 8; ++i) {
+        road.push_back({40 - i, 20 - i});
+        road.push_back({40 + i, 20 - i});
+    }
+    return road;
+}
+
+TEST_F(LoadCourse, DrivesAlongABendAndThroughAFork) {
+    const int w = 120, h = 80;
+    std::string course = put_course("drive.bmp", course_bmp(w, h, drive_road()));
+    m_conf.write("# test course\nmap, " + course + "\ninside_size, 1\n");
+
+    run([&](OrvikDlg& dlg, HWND window) {
+        RECT before = window_rect(window);
+        press_load(window);
+        EXPECT_TRUE(orvik_test_message_boxes().empty());
+
+        RECT after = window_rect(window);
+        EXPECT_EQ(w + 50, after.right - after.left);
+        EXPECT_EQ(h + 70, after.bottom - after.top);
+        EXPECT_EQ(before.left, after.left);
+        EXPECT_EQ(before.top, after.top);
+
+        screen loaded = grab(window);
+        EXPECT_EQ(kRoadRed, loaded.at(5 + 10, 25 + 40));
+        EXPECT_EQ(kWhite, loaded.at(5 + 10, 25 + 41));
+        EXPECT_EQ(0, std::count(loaded.pixels.begin(), loaded.pixels.end(), kDiscGreen)) << "no robot yet";
+
+        // A miss first, then the start of the straight.
+        orvik_test_click(window, 5 + 12, 25 + 35);
+        EXPECT_EQ(boxes({{"test_app", "この位置は道路ではありません"}}), orvik_test_message_boxes());
+        orvik_test_click(window, 5 + 12, 25 + 40);
+        ASSERT_EQ(12, dlg.m_robot.m_x);
+        ASSERT_EQ(40, dlg.m_robot.m_y);
+
+        std::string keys;
+        auto press = [&](UINT vk, char letter, int times) {
+            for (int i = 0; i < times; ++i) {
+                orvik_test_key(vk);
+                keys += letter;
+            }
+        };
+        press(VK_RIGHT, 'R', 18);  // to the end of the straight
+        EXPECT_EQ(30, dlg.m_robot.m_x);
+        press(VK_RIGHT, 'R', 10);  // round the bend, one column and one row a step
+        EXPECT_EQ(40, dlg.m_robot.m_x);
+        EXPECT_EQ(30, dlg.m_robot.m_y);
+        press(VK_RIGHT, 'R', 1);  // nothing to the right any more
+        EXPECT_EQ(40, dlg.m_robot.m_x);
+        press(VK_UP, 'U', 10);  // up to the fork
+        EXPECT_EQ(40, dlg.m_robot.m_x);
+        EXPECT_EQ(20, dlg.m_robot.m_y);
+        press(VK_UP, 'U', 1);  // both branches open: a step sideways, to the right as last moved
+        EXPECT_EQ(41, dlg.m_robot.m_x);
+        EXPECT_EQ(20, dlg.m_robot.m_y);
+        press(VK_UP, 'U', 8);  // up the right branch to its end
+        EXPECT_EQ(48, dlg.m_robot.m_x);
+        EXPECT_EQ(12, dlg.m_robot.m_y);
+        press(VK_UP, 'U', 1);
+        EXPECT_EQ(48, dlg.m_robot.m_x);
+        EXPECT_EQ(12, dlg.m_robot.m_y);
+
+        screen s = grab(window);
+        int cx = 5 + 48, cy = 25 + 12;
+        EXPECT_EQ(kDiscGreen, s.at(cx, cy)) << "the disc where the robot is";
+        EXPECT_EQ(kRimBlue, s.at(cx - 10, cy));
+        EXPECT_EQ(kRoadRed, s.at(5 + 12, 25 + 40)) << "the clean course where it started";
+        EXPECT_EQ(kWhite, s.at(5 + 12, 25 + 38));
+        EXPECT_EQ(kRoadRed, s.at(5 + 40, 25 + 25)) << "and where it passed";
+        EXPECT_EQ(kWhite, s.at(5 + 41, 25 + 25));
+        EXPECT_EQ(kRoadRed, s.at(5 + 36, 25 + 16)) << "the other branch";
+
+        // The log: its header, the robot's report of the miss, two lines per key.
+        std::vector<std::string> lines = m_log.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(log_line_is_header(lines[0])) << lines[0];
+        std::vector<std::string> messages = m_log.messages();
+        ASSERT_EQ(1 + 2 * keys.size(), messages.size());
+        EXPECT_TRUE(starts_with(messages[0], "*assert(get_pixel_color(x,y) == m_road_color)@corvane.cpp("))
+            << messages[0];
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(" OrvikDlg::OnKeyDown()", messages[1 + 2 * i]);
+            EXPECT_EQ(std::string(" TryToMove(") + keys[i] + ")", messages[2 + 2 * i]);
+        }
+    });
+}
+
+TEST_F(LoadCourse, TakesTheLargestCourseAndFitsTheWindowToIt) {
+    std::string course = put_course("large.bmp", line_course(1024, 1024, 1023));
+    m_conf.write("MAP," + course + "\n");
+    run([&](OrvikDlg& dlg, HWND window) {
+        press_load(window);
+        EXPECT_TRUE(orvik_test_message_boxes().empty());
+        RECT r = window_rect(window);
+        EXPECT_EQ(1074, r.right - r.left);
+        EXPECT_EQ(1094, r.bottom - r.top);
+        EXPECT_EQ(1024, dlg.m_map_dc.m_width);
+        EXPECT_EQ(1024, dlg.m_view_dc.m_height);
+        orvik_test_click(window, 5 + 1023, 25 + 1023);
+        EXPECT_EQ(1023, dlg.m_robot.m_x);
+        EXPECT_EQ(1023, dlg.m_robot.m_y);
+        EXPECT_EQ(kDiscGreen, grab(window).at(5 + 1023, 25 + 1023));
+    });
+}
+
+// ---- Loads that fail change nothing ------------------------------------
+
+struct failure_case {
+    const char* name;
+    // The configuration (null: none); "@" stands for the course's path.
+    const char* conf;
+    // The course file written (null: none).
+    std::function<std::string()> course;
+    // The message box expected ("" for none); "@" stands for the course's path.
+    const char* message;
+    // The start of a log line expected ("" when none is checked).
+    const char* report;
+};
+
+std::string substitute(std::string text, const std::string& path) {
+    size_t at = text.find('@');
+    if (at != std::string::npos) {
+        text.replace(at, 1, path);
+    }
+    return text;
+}
+
+class LoadCourseFailure : public LoadCourse, public ::testing::WithParamInterface<failure_case> {};
+
+TEST_P(LoadCourseFailure, ShowsWhyAndChangesNothing) {
+    const failure_case& c = GetParam();
+    std::string path = m_dir.file("course.bmp");
+    if (c.course) {
+        write_file(path, c.course());
+    }
+    if (c.conf) {
+        m_conf.write(substitute(c.conf, path));
+    }
+    run([&](OrvikDlg& dlg, HWND window) {
+        RECT before = window_rect(window);
+        screen shown = grab(window);
+        m_log.clear();
+
+        press_load(window);
+
+        boxes expected;
+        if (*c.message) {
+            expected.push_back({"test_app", substitute(c.message, path)});
+        }
+        EXPECT_EQ(expected, orvik_test_message_boxes());
+        if (*c.report) {
+            bool reported = false;
+            for (const std::string& m : m_log.messages()) {
+                reported = reported || starts_with(m, substitute(c.report, path));
+            }
+            EXPECT_TRUE(reported) << "no report starting " << c.report << " in:\n" << m_log.text();
+        }
+
+        RECT after = window_rect(window);
+        EXPECT_TRUE(EqualRect(&before, &after));
+        EXPECT_EQ(shown.pixels, grab(window).pixels);
+        EXPECT_EQ(nullptr, dlg.m_map_dc.m_hdc);
+        EXPECT_EQ(nullptr, dlg.m_view_dc.m_hdc);
+        EXPECT_EQ(0, dlg.m_robot.m_bmp.get_width());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadCourseFailure,
+    ::testing::Values(
+        failure_case{"NoConfiguration", nullptr, nullptr, "",
+                     "+qo_config::read_default_config_file() : Does not exist default config file for "},
+        failure_case{"MissingPicture", "map,@\n", nullptr, "Bitmapファイルを(@)を読めません)", ""},
+        failure_case{"NotABitmap", "map,@\n", [] { return std::string("GIF89a, not a bitmap"); },
+                     "Bitmapファイルを(@)を読めません)", "*qo_bitmap::read(@): Invalid header type"},
+        failure_case{"NoMapKey", "inside_size,3\n", [] { return line_course(20, 20, 5); },
+                     "Bitmapファイルを((map が設定されていません))を読めません)", ""},
+        failure_case{"TooWide", "map,@\n", [] { return line_course(1025, 10, 5); },
+                     "Bitmapが大きすぎます(1025,10), Max(1024,1024)", ""},
+        failure_case{"TooTall", "map,@\n", [] { return line_course(10, 1025, 5); },
+                     "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""}),
+    [](const ::testing::TestParamInfo<failure_case>& info) { return info.param.name; });
+
+TEST_F(LoadCourse, NoConfigurationReportsTheProgramsOwnPath) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        m_log.clear();
+        press_load(window);
+        std::vector<std::string> messages = m_log.messages();
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_EQ("+qo_config::read_default_config_file() : Does not exist default config file for " +
+                      test_program_path(),
+                  messages[0]);
+    });
+}
+
+TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {
+    std::string course = put_course("good.bmp", line_course(100, 60, 30));
+    m_conf.write("map," + course + "\n");
+    run([&](OrvikDlg& dlg, HWND window) {
+        press_load(window);
+        orvik_test_click(window, 5 + 50, 25 + 30);
+        ASSERT_EQ(50, dlg.m_robot.m_x);
+        RECT before = window_rect(window);
+        screen shown = grab(window);
+        HDC map = dlg.m_map_dc.m_hdc;
+
+        m_conf.write("map," + m_dir.file("gone.bmp") + "\n");
+        press_load(window);
+
+        EXPECT_EQ(1u, orvik_test_message_boxes().size());
+        RECT after = window_rect(window);
+        EXPECT_TRUE(EqualRect(&before, &after));
+        EXPECT_EQ(shown.pixels, grab(window).pixels) << "the old course and the robot stay on screen";
+        EXPECT_EQ(map, dlg.m_map_dc.m_hdc);
+        EXPECT_EQ(100, dlg.m_robot.m_bmp.get_width());
+        orvik_test_key(VK_RIGHT);
+        EXPECT_EQ(51, dlg.m_robot.m_x) << "the robot still drives on the old course";
+    });
+}
+
+TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
+    std::string first = put_course("first.bmp", line_course(120, 80, 40));
+    std::string second = put_course("second.bmp", line_course(60, 30, 10));
+    m_conf.write("map," + first + "\n");
+    run([&](OrvikDlg& dlg, HWND window) {
+        press_load(window);
+        orvik_test_click(window, 5 + 100, 25 + 40);
+        ASSERT_EQ(100, dlg.m_robot.m_x);
+
+        m_conf.write("map," + second + "\n");
+        press_load(window);
+
+        EXPECT_TRUE(orvik_test_message_boxes().empty());
+        RECT r = window_rect(window);
+        EXPECT_EQ(110, r.right - r.left);
+        EXPECT_EQ(100, r.bottom - r.top);
+        EXPECT_EQ(100, dlg.m_robot.m_x) << "outside the new course now";
+        EXPECT_EQ(40, dlg.m_robot.m_y);
+        EXPECT_EQ(60, dlg.m_robot.m_bmp.get_width());
+        screen s = grab(window);
+        EXPECT_EQ(0, std::count(s.pixels.begin(), s.pixels.end(), kDiscGreen))
+            << "not drawn until placed again";
+        EXPECT_EQ(kRoadRed, s.at(5 + 20, 25 + 10));
+
+        orvik_test_click(window, 5 + 20, 25 + 10);
+        EXPECT_EQ(20, dlg.m_robot.m_x);
+        EXPECT_EQ(kDiscGreen, grab(window).at(5 + 20, 25 + 10));
+    });
+}
+
+TEST_F(LoadCourse, ReadsTheConfigurationAnewOnEveryPress) {
+    std::string first = put_course("first.bmp", line_course(120, 80, 40));
+    std::string second = put_course("second.bmp", line_course(200, 90, 40));
+    run([&](OrvikDlg& dlg, HWND window) {
+        m_conf.write("map," + first + "\n");
+        press_load(window);
+        EXPECT_EQ(120, dlg.m_robot.m_bmp.get_width());
+        m_conf.write("map," + second + "\ninside_size,4\n");
+        press_load(window);
+        EXPECT_EQ(200, dlg.m_robot.m_bmp.get_width());
+        EXPECT_EQ(4, dlg.m_robot.m_inside_size);
+        RECT r = window_rect(window);
+        EXPECT_EQ(250, r.right - r.left);
+        EXPECT_EQ(160, r.bottom - r.top);
+    });
+}
+
+// ---- The look-ahead distance -------------------------------------------
+
+struct inside_size_case {
+    const char* name;
+    const char* line;  // null: no "inside_size" line
+    int distance;
+    const char* report;  // the robot's report, or null
+};
+
+class LoadCourseInsideSize : public LoadCourse, public ::testing::WithParamInterface<inside_size_case> {};
+
+TEST_P(LoadCourseInsideSize, BecomesTheRobotsLookAhead) {
+    const inside_size_case& c = GetParam();
+    std::string course = put_course("course.bmp", line_course(40, 20, 10));
+    std::string conf = "map," + course + "\n";
+    if (c.line) {
+        conf += std::string("inside_size,") + c.line + "\n";
+    }
+    m_conf.write(conf);
+    run([&](OrvikDlg& dlg, HWND window) {
+        m_log.clear();
+        press_load(window);
+        EXPECT_TRUE(orvik_test_message_boxes().empty());
+        EXPECT_EQ(c.distance, dlg.m_robot.m_inside_size);
+        std::vector<std::string> messages = m_log.messages();
+        if (c.report) {
+            ASSERT_EQ(1u, messages.size());
+            EXPECT_TRUE(starts_with(messages[0], c.report)) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty()) << m_log.text();
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LoadCourseInsideSize,
+    ::testing::Values(
+        inside_size_case{"Zero", "0", 1, nullptr}, inside_size_case{"One", "1", 1, nullptr},
+        inside_size_case{"Negative", "-4", 1, nullptr}, inside_size_case{"NotANumber", "abc", 1, nullptr},
+        inside_size_case{"Absent", nullptr, 1, nullptr}, inside_size_case{"Two", "2", 2, nullptr},
+        inside_size_case{"Largest", "99", 99, nullptr},
+        inside_size_case{"TooLarge", "150", 99, "*assert(inside_size < m_oblique_dist_size)@corvane.cpp("}),
+    [](const ::testing::TestParamInfo<inside_size_case>& info) { return info.param.name; });
+
+}  // namespace

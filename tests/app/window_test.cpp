@@ -1,0 +1,458 @@
+// The simulator window driven through the real input path: key routing,
+// placing and moving the robot, what is repainted and shown, the system menu.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <orvik_platform.h>
+#include <orvik_ui_test.h>
+
+#include "Orvik.h"
+#include "OrvikDlg.h"
+#include "app_harness.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+
+namespace {
+
+const char kNotRoad[] = "この位置は道路ではありません";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string window_text(HWND window) {
+    char buf[256] = {0};
+    GetWindowTextA(window, buf, sizeof buf);
+    return buf;
+}
+
+int count_colour(const screen& s, uint32_t colour) {
+    int n = 0;
+    for (uint32_t p : s.pixels) {
+        n += (p & 0xFFFFFF) == colour;
+    }
+    return n;
+}
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvik_test_init();
+        orvik_test_message_boxes();
+        orvik_test_dialogs_shown();
+        orvik_test_beeps();
+        m_dcs = orvik_gdi_live_dc_count();
+        m_objects = orvik_gdi_live_object_count();
+        m_windows = orvik_test_live_windows();
+    }
+    void TearDown() override {
+        EXPECT_EQ(m_dcs, orvik_gdi_live_dc_count()) << "device contexts left behind";
+        EXPECT_EQ(m_objects, orvik_gdi_live_object_count()) << "drawing objects left behind";
+        EXPECT_EQ(m_windows, orvik_test_live_windows()) << "windows left behind";
+    }
+
+    // Runs the simulator window with `script` inside its modal loop.
+    INT_PTR run(const std::function<void(OrvikDlg&, HWND)>& script) {
+        OrvikDlg dlg;
+        return orvik_test_run_modal(dlg, [&](HWND window) { script(dlg, window); });
+    }
+
+    // Writes `course` and a configuration naming it, then presses the load button.
+    void load(HWND window, const std::string& course, const std::string& more = "") {
+        std::string path = m_dir.file("course.bmp");
+        write_file(path, course);
+        m_conf.write("map," + path + "\n" + more);
+        click_control(window, IDC_LOAD_COURSE);
+    }
+
+    // 120 x 80: a road along row 40 and one road pixel in the top-left corner.
+    static std::string straight_course() {
+        std::vector<road_pixel> road{{0, 0}};
+        for (int x = 0; x < 120; ++x) {
+            road.push_back({x, 40});
+        }
+        return course_bmp(120, 80, road);
+    }
+
+    void place(OrvikDlg& dlg, HWND window, int x, int y) {
+        orvik_test_click(window, dlg.m_offset_x + x, dlg.m_offset_y + y);
+    }
+
+    log_capture m_log;
+    temp_dir m_dir;
+    program_conf m_conf;
+    int m_dcs = 0;
+    int m_objects = 0;
+    int m_windows = 0;
+};
+
+TEST_F(Window, StartsWithTheFocusOnTheEndButtonAndRegistersItselfWithTheApplication) {
+    HWND seen = NULL;
+    run([&](OrvikDlg& dlg, HWND window) {
+        seen = window;
+        EXPECT_EQ(window, theApp.m_dialog_hwnd);
+        EXPECT_EQ(GetDlgItem(window, IDOK), orvik_test_focus());
+        EXPECT_EQ("Orvik", window_text(window));
+        EXPECT_EQ("終了", window_text(GetDlgItem(window, IDOK)));
+        EXPECT_EQ("Bitmap読み込み", window_text(GetDlgItem(window, IDC_LOAD_COURSE)));
+        EXPECT_EQ(10, dlg.m_radius);
+        EXPECT_EQ(5, dlg.m_offset_x);
+        EXPECT_EQ(25, dlg.m_offset_y);
+    });
+    EXPECT_NE(nullptr, seen);
+    EXPECT_EQ(nullptr, theApp.m_dialog_hwnd) << "cleared when the window is destroyed";
+    EXPECT_EQ(std::vector<UINT>{IDD_ORVIK_DIALOG}, orvik_test_dialogs_shown());
+}
+
+TEST_F(Window, ArrowKeyOnTheFocusedButtonMovesTheRobot) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 60, 40);
+        HWND end_button = GetDlgItem(window, IDOK);
+        ASSERT_EQ(end_button, orvik_test_focus());
+        m_log.clear();
+
+        orvik_test_key(VK_RIGHT);
+
+        EXPECT_EQ(61, dlg.m_robot.m_x);
+        EXPECT_EQ(40, dlg.m_robot.m_y);
+        EXPECT_EQ(end_button, orvik_test_focus()) << "the key reached the dialog's own navigation";
+        EXPECT_EQ(window, orvik_test_active_modal()) << "the key pressed the button";
+        EXPECT_EQ((std::vector<std::string>{" OrvikDlg::OnKeyDown()", " TryToMove(R)"}), m_log.messages());
+    });
+}
+
+struct navigation_key {
+    const char* name;
+    UINT vk;
+};
+
+class WindowNavigationKey : public Window, public ::testing::WithParamInterface<navigation_key> {};
+
+TEST_P(WindowNavigationKey, GoesToTheKeyHandlerAndLeavesTheDialogOpen) {
+    INT_PTR result = run([&](OrvikDlg& dlg, HWND window) {
+        HWND end_button = GetDlgItem(window, IDOK);
+        ASSERT_EQ(end_button, orvik_test_focus());
+        m_log.clear();
+
+        orvik_test_key(GetParam().vk);
+
+        EXPECT_EQ(window, orvik_test_active_modal()) << "the dialog handled the key itself";
+        EXPECT_EQ(end_button, orvik_test_focus());
+        EXPECT_EQ(std::vector<std::string>{" OrvikDlg::OnKeyDown()"}, m_log.messages());
+    });
+    EXPECT_EQ(IDCANCEL, result) << "closed by the key rather than by the test";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowNavigationKey,
+                         ::testing::Values(navigation_key{"Tab", VK_TAB}, navigation_key{"Enter", VK_RETURN},
+                                           navigation_key{"Escape", VK_ESCAPE},
+                                           navigation_key{"Letter", 'A'}),
+                         [](const ::testing::TestParamInfo<navigation_key>& info) {
+                             return info.param.name;
+                         });
+
+struct click_case {
+    const char* name;
+    int client_x;
+    int client_y;
+    bool placed;
+    int robot_x;
+    int robot_y;
+};
+
+class WindowClick : public Window, public ::testing::WithParamInterface<click_case> {};
+
+TEST_P(WindowClick, AddressesTheCoursePixelUnderIt) {
+    const click_case& c = GetParam();
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        ASSERT_LE(control_rect(window, IDOK).bottom, 25) << "the buttons cover the course";
+        orvik_test_message_boxes();
+        m_log.clear();
+
+        orvik_test_click(window, c.client_x, c.client_y);
+
+        auto boxes = orvik_test_message_boxes();
+        if (c.placed) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(m_log.messages().empty());
+        } else {
+            ASSERT_EQ(1u, boxes.size());
+            EXPECT_EQ("test_app", boxes[0].first) << "the program's name is the caption";
+            EXPECT_EQ(kNotRoad, boxes[0].second);
+            ASSERT_FALSE(m_log.messages().empty());
+            EXPECT_TRUE(starts_with(m_log.messages()[0], "*assert(")) << m_log.messages()[0];
+        }
+        EXPECT_EQ(c.robot_x, dlg.m_robot.m_x);
+        EXPECT_EQ(c.robot_y, dlg.m_robot.m_y);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, WindowClick,
+                         ::testing::Values(click_case{"CornerPixel", 5, 25, true, 0, 0},
+                                           click_case{"OnTheRoad", 5 + 70, 25 + 40, true, 70, 40},
+                                           click_case{"BesideTheRoad", 5 + 70, 25 + 41, false, 0, 0},
+                                           click_case{"LeftOfTheCourse", 4, 25, false, 0, 0},
+                                           click_case{"AboveTheCourse", 5, 24, false, 0, 0},
+                                           click_case{"RightOfTheCourse", 5 + 120, 25 + 40, false, 0, 0}),
+                         [](const ::testing::TestParamInfo<click_case>& info) { return info.param.name; });
+
+TEST_F(Window, OffRoadClickReportsAndChangesNothingOnScreen) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 60, 40);
+        screen before = grab(window);
+        orvik_test_invalidated(window);
+        orvik_test_beeps();
+        m_log.clear();
+
+        place(dlg, window, 60, 50);
+
+        EXPECT_EQ(60, dlg.m_robot.m_x);
+        EXPECT_EQ(40, dlg.m_robot.m_y);
+        EXPECT_TRUE(orvik_test_invalidated(window).empty());
+        EXPECT_EQ(before.pixels, grab(window).pixels);
+        EXPECT_EQ(1, orvik_test_beeps()) << "the robot's failed check";
+        auto messages = m_log.messages();
+        ASSERT_EQ(1u, messages.size());
+        EXPECT_TRUE(starts_with(messages[0], "*assert(get_pixel_color(x,y) == m_road_color)@corvane.cpp("))
+            << messages[0];
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"test_app", kNotRoad}}),
+                  orvik_test_message_boxes());
+    });
+}
+
+TEST_F(Window, PlacementDrawsTheDiscAndRepaintsTheWholeWindow) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        orvik_test_invalidated(window);
+
+        place(dlg, window, 60, 40);
+
+        std::vector<RECT> rects = orvik_test_invalidated(window);
+        RECT client;
+        GetClientRect(window, &client);
+        ASSERT_EQ(1u, rects.size());
+        EXPECT_TRUE(EqualRect(&client, &rects[0]));
+
+        screen s = grab(window);
+        int cx = 5 + 60, cy = 25 + 40;
+        EXPECT_EQ(kDiscGreen, s.at(cx, cy));
+        EXPECT_EQ(kRimBlue, s.at(cx - 10, cy)) << "outline on the left edge of the box";
+        EXPECT_EQ(kRimBlue, s.at(cx, cy - 10)) << "outline on the top edge of the box";
+        EXPECT_EQ(kRoadRed, s.at(cx - 11, cy)) << "the course just outside the disc";
+        EXPECT_EQ(kRoadRed, s.at(cx + 10, cy)) << "the box's right edge is not drawn";
+        EXPECT_EQ(kWhite, s.at(cx, cy + 10)) << "the box's bottom edge is not drawn";
+    });
+}
+
+TEST_F(Window, SecondPlacementLeavesExactlyOneDisc) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 30, 40);
+        int one_disc = count_colour(grab(window), kDiscGreen);
+        ASSERT_GT(one_disc, 100);
+
+        place(dlg, window, 90, 40);
+
+        screen s = grab(window);
+        EXPECT_EQ(one_disc, count_colour(s, kDiscGreen));
+        EXPECT_EQ(kRoadRed, s.at(5 + 30, 25 + 40)) << "the first disc is gone";
+        EXPECT_EQ(kWhite, s.at(5 + 30, 25 + 35));
+        EXPECT_EQ(kDiscGreen, s.at(5 + 90, 25 + 40));
+    });
+}
+
+TEST_F(Window, MoveRepaintsOnlyTheTwoSquares) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        const int ox = 60, oy = 40;
+        place(dlg, window, ox, oy);
+        int one_disc = count_colour(grab(window), kDiscGreen);
+        orvik_test_invalidated(window);
+
+        orvik_test_key(VK_RIGHT);
+
+        ASSERT_EQ(ox + 1, dlg.m_robot.m_x);
+        std::vector<RECT> rects = orvik_test_invalidated(window);
+        ASSERT_EQ(1u, rects.size());
+        RECT expected = {dlg.m_offset_x + ox - 10, dlg.m_offset_y + oy - 10, dlg.m_offset_x + ox + 11,
+                         dlg.m_offset_y + oy + 10};
+        EXPECT_TRUE(EqualRect(&expected, &rects[0]))
+            << rects[0].left << "," << rects[0].top << "," << rects[0].right << "," << rects[0].bottom;
+
+        screen s = grab(window);
+        int cx = 5 + ox + 1, cy = 25 + oy;
+        EXPECT_EQ(kDiscGreen, s.at(cx, cy));
+        EXPECT_EQ(kRimBlue, s.at(cx - 10, cy));
+        EXPECT_EQ(kRoadRed, s.at(cx - 11, cy)) << "where the old outline was, the clean course";
+        EXPECT_EQ(kWhite, s.at(cx - 11, cy - 3));
+        EXPECT_EQ(one_disc, count_colour(s, kDiscGreen));
+    });
+}
+
+TEST_F(Window, KeyWithoutACourseOnlyReports) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        screen before = grab(window);
+        orvik_test_invalidated(window);
+        m_log.clear();
+
+        orvik_test_key(VK_RIGHT);
+
+        EXPECT_EQ(0, dlg.m_robot.m_x);
+        EXPECT_EQ(0, dlg.m_robot.m_y);
+        EXPECT_TRUE(orvik_test_invalidated(window).empty());
+        EXPECT_EQ(before.pixels, grab(window).pixels);
+        auto messages = m_log.messages();
+        ASSERT_GE(messages.size(), 3u);
+        EXPECT_EQ(" OrvikDlg::OnKeyDown()", messages[0]);
+        EXPECT_EQ(" TryToMove(R)", messages[1]);
+        for (size_t i = 2; i < messages.size(); ++i) {
+            EXPECT_TRUE(starts_with(messages[i], "*assert(x >= 0 && x< m_bmp.get_width())@corvane.cpp(") ||
+                        starts_with(messages[i], "*assert(y >= 0 && y< m_bmp.get_height())@corvane.cpp("))
+                << messages[i];
+        }
+    });
+}
+
+TEST_F(Window, ClickWithoutACourseIsRefused) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        place(dlg, window, 0, 0);
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"test_app", kNotRoad}}),
+                  orvik_test_message_boxes());
+    });
+}
+
+TEST_F(Window, SystemMenuEndsWithTheAboutItem) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        auto items = orvik_test_system_menu_items(window);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(0u, items[items.size() - 2].first) << "a separator first";
+        EXPECT_EQ("", items[items.size() - 2].second);
+        EXPECT_EQ(16u, items.back().first);
+        EXPECT_EQ("Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)...", items.back().second);
+    });
+}
+
+TEST_F(Window, AboutItemOpensTheAboutBox) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        orvik_test_dialogs_shown();
+        HWND about = NULL;
+        orvik_test_on_next_modal([&](HWND box) {
+            about = box;
+            EXPECT_EQ("Orvikのﾊﾞｰｼﾞｮﾝ情報", window_text(box));
+            EXPECT_EQ("OK", window_text(GetDlgItem(box, IDOK)));
+            EXPECT_EQ(GetDlgItem(box, IDOK), orvik_test_focus());
+        });
+
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_ABOUTBOX));
+
+        EXPECT_NE(nullptr, about);
+        EXPECT_EQ(std::vector<UINT>{IDD_ABOUTBOX}, orvik_test_dialogs_shown());
+        EXPECT_EQ(window, orvik_test_active_modal()) << "back in the simulator window";
+    });
+}
+
+TEST_F(Window, KeysInTheAboutBoxTakeTheUsualPath) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 60, 40);
+        m_log.clear();
+        bool still_open_after_arrow = false;
+        bool closed_by_escape = false;
+        orvik_test_on_next_modal([&](HWND box) {
+            orvik_test_key(VK_RIGHT);
+            still_open_after_arrow = orvik_test_active_modal() == box;
+            orvik_test_key(VK_ESCAPE);
+            closed_by_escape = orvik_test_active_modal() != box;
+        });
+
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_ABOUTBOX));
+
+        EXPECT_TRUE(still_open_after_arrow);
+        EXPECT_TRUE(closed_by_escape) << "Escape cancels the about box";
+        EXPECT_EQ(60, dlg.m_robot.m_x) << "the robot stays where it was";
+        EXPECT_TRUE(m_log.messages().empty());
+    });
+}
+
+TEST_F(Window, OtherSystemCommandsGoToTheDefaultHandling) {
+    INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { orvik_test_system_command(window, SC_CLOSE); });
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(std::vector<UINT>{IDD_ORVIK_DIALOG}, orvik_test_dialogs_shown()) << "no about box";
+}
+
+TEST_F(Window, EndButtonClosesTheWindow) {
+    INT_PTR result = run([&](OrvikDlg& dlg, HWND window) {
+        click_control(window, IDOK);
+        EXPECT_EQ(nullptr, orvik_test_active_modal());
+    });
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
+}
+
+TEST_F(Window, ShowsTheRobotIcon) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        ASSERT_NE(nullptr, dlg.m_hIcon);
+        EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessage(window, WM_QUERYDRAGICON));
+        int w = 0, h = 0;
+        const uint32_t* argb = orvik_icon_pixels(dlg.m_hIcon, &w, &h);
+        ASSERT_NE(nullptr, argb);
+        ASSERT_EQ(32, w);
+        ASSERT_EQ(32, h);
+        auto at = [&](int x, int y) { return argb[y * w + x]; };
+        EXPECT_EQ(0xFF00C000u, at(15, 13)) << "green body";
+        EXPECT_EQ(0xFF0000FFu, at(4, 13)) << "blue rim";
+        EXPECT_EQ(0xFFFF0000u, at(1, 24)) << "red road";
+        EXPECT_EQ(0u, at(0, 0) >> 24) << "transparent corner";
+    });
+}
+
+// The filter's own rules, given messages directly while the window exists and after.
+TEST_F(Window, MessageFilterTakesKeyDownsOfTheWindowAndItsControlsOnly) {
+    HWND stale = NULL;
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 60, 40);
+        HWND button = GetDlgItem(window, IDC_LOAD_COURSE);
+        m_log.clear();
+
+        MSG to_window = {window, WM_KEYDOWN, VK_RIGHT, 1, 0, {0, 0}};
+        EXPECT_TRUE(theApp.ProcessMessageFilter(MSGF_DIALOGBOX, &to_window));
+        EXPECT_TRUE(m_log.messages().empty()) << "a key-down aimed at the window itself is not sent on";
+        EXPECT_EQ(60, dlg.m_robot.m_x);
+
+        MSG to_button = {button, WM_KEYDOWN, VK_RIGHT, 1, 0, {0, 0}};
+        EXPECT_TRUE(theApp.ProcessMessageFilter(MSGF_DIALOGBOX, &to_button));
+        EXPECT_EQ(61, dlg.m_robot.m_x);
+        EXPECT_EQ(2u, m_log.messages().size());
+
+        // Anything else takes the platform's own path.
+        MSG key_up = {button, WM_KEYUP, VK_RIGHT, 1, 0, {0, 0}};
+        MSG copy = key_up;
+        EXPECT_EQ(theApp.CWinApp::ProcessMessageFilter(MSGF_DIALOGBOX, &copy),
+                  theApp.ProcessMessageFilter(MSGF_DIALOGBOX, &key_up));
+        MSG character = {button, WM_CHAR, 'a', 1, 0, {0, 0}};
+        copy = character;
+        EXPECT_EQ(theApp.CWinApp::ProcessMessageFilter(MSGF_DIALOGBOX, &copy),
+                  theApp.ProcessMessageFilter(MSGF_DIALOGBOX, &character));
+        EXPECT_EQ(61, dlg.m_robot.m_x);
+        EXPECT_EQ(2u, m_log.messages().size());
+        stale = button;
+    });
+    m_log.clear();
+    EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
+    MSG after = {stale, WM_KEYDOWN, VK_RIGHT, 1, 0, {0, 0}};
+    MSG copy = after;
+    EXPECT_EQ(theApp.CWinApp::ProcessMessageFilter(MSGF_DIALOGBOX, &copy),
+              theApp.ProcessMessageFilter(MSGF_DIALOGBOX, &after));
+    EXPECT_TRUE(m_log.messages().empty());
+}
+
+}  // namespace
