@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 // ---- Reports and assertion checks ---------------------------------------
 
 void qo_log_trace(const char* format, ...) {
@@ -160,4 +162,22 @@ void qo_mbchar::write(char** out) const {
     }
     **out = static_cast<char>(m_code & 0xFF);
     ++*out;
+}
+
+// ---- Reference-counted string bodies -------------------------------------
+
+// Out of line, so that the inline handles never show the compiler a free on
+// a path it cannot tell apart from the shared ones.
+qo_text_body* qo_make_text_body(char* text) {
+    qo_text_body* body = new (std::nothrow) qo_text_body{text, 1};
+    if (body == nullptr) {
+        delete[] text;
+    }
+    return body;
+}
+
+void qo_free_text_body(qo_text_body* body) {
+    delete[] body->m_text;
+    body->m_text = nullptr;
+    delete body;
 }

@@ -53,6 +53,12 @@ private:
 
 // ---- Reference-counted string -------------------------------------------
 
+struct qo_text_body;
+// Makes a body {text, 1} that owns `text`; null (and `text` freed) when that fails.
+qo_text_body* qo_make_text_body(char* text);
+// Frees the text and the body together.
+void qo_free_text_body(qo_text_body* body);
+
 // The body that handles share; its text never changes once it is made.
 struct qo_text_body {
     char* m_text;
@@ -70,9 +76,7 @@ struct qo_text_body {
         }
         --m_refcnt;
         if (m_refcnt <= 0) {
-            delete[] m_text;
-            m_text = nullptr;
-            delete this;
+            qo_free_text_body(this);
             return 1;
         }
         return 0;
@@ -86,11 +90,7 @@ public:
 protected:
     qo_shared_text() : m_body(nullptr) {}
     // Adopts `text` (allocated with new[]) without copying it.
-    explicit qo_shared_text(char* text) : m_body(new (std::nothrow) qo_text_body{text, 1}) {
-        if (m_body == nullptr) {
-            delete[] text;
-        }
-    }
+    explicit qo_shared_text(char* text) : m_body(qo_make_text_body(text)) {}
     qo_shared_text(const qo_shared_text& other) : m_body(nullptr) { share(other); }
     qo_shared_text& operator=(const qo_shared_text&) = delete;
 
