@@ -209,12 +209,16 @@ qo_log_file::qo_log_file()
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     exe[MAX_PATH] = '\0';
     qo_log_choose_path_for(exe, m_path);
-    memcpy(g_chosen_path, m_path, sizeof g_chosen_path);
-    g_log_alive = 1;
+    if (this == &qo_log) {
+        memcpy(g_chosen_path, m_path, sizeof g_chosen_path);
+        g_log_alive = 1;
+    }
 }
 
 qo_log_file::~qo_log_file() {
-    g_log_alive = 0;
+    if (this == &qo_log) {
+        g_log_alive = 0;
+    }
     if (m_file != nullptr) {
         fclose(m_file);
         m_file = nullptr;

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,6 +252,86 @@ TEST(LogFile, ChosenAtStartUpFromTheExecutable) {
     std::string chosen = qo_log_chosen_path();
     ASSERT_GT(chosen.size(), base.size() + 4);
     EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 5), "/" + base + ".log");
+}
+
+TEST(LogFile, PathInTheAnsiCodePageNamesTheHostFile) {
+    temp_dir dir;
+    log_capture log;
+    // ログ.log: Shift-JIS here, UTF-8 on the host.
+    std::string ansi = dir.path() + "/\x83\x8D\x83\x4F.log";
+    qo_log_set_path(ansi.c_str());
+    qo_log_error("named");
+    std::string host = dir.path() + "/\xE3\x83\xAD\xE3\x82\xB0.log";
+    ASSERT_TRUE(exists(host));
+    EXPECT_EQ(split_lines(read_file(host)).back().substr(19), "*named");
+}
+
+TEST(LogFile, FailedReopenAfterRotationDropsReportsUntilAnOpenSucceeds) {
+    temp_dir dir;
+    log_capture log;
+    std::string work = dir.file("work");
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    make_world_accessible(work);
+    ASSERT_EQ(chmod(work.c_str(), 01777), 0);
+    std::string path = work + "/x.log";
+    // Read-only files stop only an ordinary user: the steps run as one.
+    int result = run_unprivileged([&path] {
+        qo_log_set_path(path.c_str());
+        qo_log_error("a");
+        if (chmod(path.c_str(), 0444) != 0) {
+            return 1;
+        }
+        qo_log_set_size(1);
+        qo_log_error("b");  // rotates: the copy is made, the reopen fails
+        qo_log_error("c");  // still closed: dropped
+        if (chmod(path.c_str(), 0644) != 0) {
+            return 2;
+        }
+        qo_log_set_size(100000);
+        qo_log_error("d");  // opened again, appending
+        return 0;
+    });
+    ASSERT_EQ(result, 0);
+    auto lines = split_lines(read_file(path));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(log_line_is_header(lines[0]));
+    EXPECT_EQ(lines[1].substr(19), "*a");
+    EXPECT_EQ(lines[2].substr(19), "*d");
+    auto backup = split_lines(read_file(path + ".1"));
+    ASSERT_EQ(backup.size(), 2u);
+    EXPECT_EQ(backup[1].substr(19), "*a");
+}
+
+TEST(LogFile, ObjectStartsWithTheStandardSettings) {
+    qo_log_file other;
+    EXPECT_EQ(other.m_file, nullptr);
+    EXPECT_EQ(other.m_enabled, 1);
+    EXPECT_EQ(other.m_lognum, 2);
+    EXPECT_EQ(other.m_size, 100000);
+    EXPECT_EQ(other.m_time_stamped, 0);
+    EXPECT_EQ(other.m_header_pending, 1);
+    EXPECT_EQ(other.m_truncate_at_first_open, 0);
+    EXPECT_EQ(other.m_header_enabled, 1);
+    EXPECT_TRUE(other.m_header_text.is_empty());
+    EXPECT_STREQ(other.m_path, qo_log_chosen_path());
+}
+
+TEST(LogFile, ProcessEndClosesTheLogCleanly) {
+    temp_dir dir;
+    std::string path = dir.file("end.log");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        qo_log_set_path(path.c_str());
+        qo_log_error("last words");
+        std::exit(7);  // static destruction: the log goes before the library strings
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(split_lines(read_file(path)).back().substr(19), "*last words");
 }
 
 // ---- Path choice ---------------------------------------------------------
