@@ -82,19 +82,19 @@ void set_error_after_nofollow(int err, const std::string& path) {
     set_error_from_errno(err, path);
 }
 
-// Creates the file or, when it is there, opens it with `existing_flags`.
-// Reports through `created`; a name that comes and goes is retried a few times.
-int create_or_open(const std::string& path, int access, int existing_flags, mode_t mode, bool& created) {
+// Creates the file with `create_flags` or, when it is there, opens it with
+// `open_flags`; `created` tells which. A name that comes and goes is retried.
+int create_or_open(const std::string& path, int create_flags, int open_flags, mode_t mode, bool& created) {
     created = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = open_retry(path.c_str(), access | O_CREAT | O_EXCL, mode);
+        int fd = open_retry(path.c_str(), create_flags | O_CREAT | O_EXCL, mode);
         if (fd >= 0) {
             created = true;
             return fd;
         }
         if (errno != EEXIST)
             return -1;
-        fd = open_retry(path.c_str(), access | existing_flags, 0);
+        fd = open_retry(path.c_str(), open_flags, 0);
         if (fd >= 0 || errno != ENOENT)
             return fd;
     }
@@ -196,8 +196,8 @@ BOOL copy_file(const std::string& from, const std::string& to, bool exclusive) {
         created = target >= 0;
     } else {
         // Never write through a link planted under the target's name.
-        target = create_or_open(to, O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, O_NOFOLLOW,
-                                st.st_mode & 0777, created);
+        const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        target = create_or_open(to, flags, flags | O_NOFOLLOW, st.st_mode & 0777, created);
     }
     if (target < 0) {
         int err = errno;
@@ -413,7 +413,8 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
             break;
         case CREATE_ALWAYS:
             // O_NOFOLLOW: a link planted under this name must not make us empty its target.
-            fd = create_or_open(host, create_access, O_TRUNC | O_NOFOLLOW, create_mode, created);
+            fd = create_or_open(host, create_access, create_access | O_TRUNC | O_NOFOLLOW, create_mode,
+                                created);
             if (fd < 0) {
                 set_error_after_nofollow(errno, host);
                 return INVALID_HANDLE_VALUE;
@@ -428,8 +429,7 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
             }
             break;
         case OPEN_ALWAYS:
-            fd = create_or_open(host, mode_flags == O_PATH ? create_access : mode_flags | common, 0,
-                                create_mode, created);
+            fd = create_or_open(host, create_access, mode_flags | common, create_mode, created);
             if (fd < 0) {
                 set_error_from_errno(errno, host);
                 return INVALID_HANDLE_VALUE;

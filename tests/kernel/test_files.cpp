@@ -394,16 +394,18 @@ TEST(handles, attributes_only_needs_no_read_permission) {
     std::string path = dir.file("sealed");
     write_file(path, "12345");
     chmod(path.c_str(), 0);
-    int result = run_unprivileged([&] {
-        HANDLE h = open_for(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL);
-        if (h == INVALID_HANDLE_VALUE)
-            return 100 + static_cast<int>(GetLastError() & 0x1F);
-        LARGE_INTEGER size;
-        int r = GetFileSizeEx(h, &size) ? static_cast<int>(size.QuadPart) : 99;
-        CloseHandle(h);
-        return r;
-    });
-    EXPECT_EQ(result, 5);
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS}) {
+        int result = run_unprivileged([&] {
+            HANDLE h = open_for(path, 0, disposition, FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL);
+            if (h == INVALID_HANDLE_VALUE)
+                return 100 + static_cast<int>(GetLastError() & 0x1F);
+            LARGE_INTEGER size;
+            int r = GetFileSizeEx(h, &size) ? static_cast<int>(size.QuadPart) : 99;
+            CloseHandle(h);
+            return r;
+        });
+        EXPECT_EQ(result, 5) << "disposition " << disposition;
+    }
 }
 
 TEST(handles, local_file_time_applies_the_current_bias) {
