@@ -283,6 +283,27 @@ TEST_F(BitmapDraw, StretchesToTheGivenSize) {
     EXPECT_EQ(0, s_beeps);
 }
 
+// Through a memory context and back with GetPixel, which speaks 0x00BBGGRR.
+TEST_F(BitmapDraw, IntoAMemoryContext) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP surface = CreateCompatibleBitmap(screen, 4, 4);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(nullptr, dc);
+    ASSERT_NE(nullptr, surface);
+    HGDIOBJ old = SelectObject(dc, surface);
+    qo_bitmap bmp;
+    four_colours(bmp);
+    EXPECT_EQ(2, bmp.draw(dc, 1, 2));
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 1, 2));
+    EXPECT_EQ(RGB(0, 255, 0), GetPixel(dc, 2, 2));
+    EXPECT_EQ(RGB(0, 0, 255), GetPixel(dc, 1, 3));
+    EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 2, 3));
+    SelectObject(dc, old);
+    DeleteObject(surface);
+    DeleteDC(dc);
+}
+
 // ---- Packed data to pixels ---------------------------------------------------
 
 // One decoding case: the bytes after the file header and the buffer they give,
