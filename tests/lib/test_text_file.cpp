@@ -494,4 +494,40 @@ TEST_F(TextFile, UndefinedModesStayInsideTheirBuffers) {
     }
 }
 
+TEST(TextConversions, VariantToAnsi) {
+    struct variant_case {
+        const char* name;
+        std::u16string text;
+        std::string expected;
+    };
+    const variant_case cases[] = {
+        {"ASCII", u"abc", "abc"},
+        {"Japanese", u"\u3042\u8868", "\x82\xa0\x95\x5c"},
+        {"no CP932 form", u"a\u00e9", "a?"},
+        {"empty", u"", ""},
+    };
+    for (const variant_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qo_variant variant(c.text.c_str());
+        EXPECT_EQ(std::string(variant.to_ansi()), c.expected);
+        // A second call gives the same text again (and frees the first).
+        EXPECT_EQ(std::string(variant.to_ansi()), c.expected);
+    }
+}
+
+TEST(TextConversions, Utf8StringToAnsi) {
+    EXPECT_STREQ(qo_utf8_string().to_ansi().c_str(), "");
+    EXPECT_STREQ(qo_utf8_string(static_cast<const char*>(nullptr)).to_ansi().c_str(), "");
+    EXPECT_STREQ(qo_utf8_string("").to_ansi().c_str(), "");
+    EXPECT_STREQ(qo_utf8_string("x\xe3\x81\x82").to_ansi().c_str(), "x\x82\xa0");
+    // Copies share the text; each conversion is a handle of its own.
+    qo_utf8_string text("\xe8\xa1\xa8");
+    qo_utf8_string copy(text);
+    qo_string first = text.to_ansi();
+    qo_string second = copy.to_ansi();
+    EXPECT_STREQ(first.c_str(), "\x95\x5c");
+    EXPECT_STREQ(second.c_str(), "\x95\x5c");
+    EXPECT_NE(first.c_str(), second.c_str());
+}
+
 }  // namespace
