@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -551,6 +552,41 @@ TEST(move_file, renames_and_refuses_an_existing_target) {
     EXPECT_EQ(GetFileAttributesA(dir.file("sub2").c_str()), FILE_ATTRIBUTE_DIRECTORY);
     ASSERT_TRUE(MoveFileA(to.c_str(), dir.file("sub2\\to").c_str()));
     EXPECT_EQ(read_file(dir.file("sub2/to")), "moved");
+}
+
+TEST(move_file, across_file_systems_copies_then_removes) {
+    temp_dir here;
+    std::unique_ptr<temp_dir> there;
+    {
+        // A second private folder in memory, usually another file system.
+        env_override tmp("TMPDIR", "/dev/shm");
+        there.reset(new temp_dir);
+    }
+    struct stat a, b;
+    ASSERT_EQ(stat(here.path().c_str(), &a), 0);
+    if (there->path().empty() || stat(there->path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system for temporary files";
+
+    std::string from = here.file("from"), to = there->file("to");
+    write_file(from, "travels");
+    chmod(from.c_str(), 0640);
+    ASSERT_TRUE(MoveFileA(from.c_str(), to.c_str()));
+    EXPECT_FALSE(entry_exists(from));
+    EXPECT_EQ(read_file(to), "travels");
+    struct stat moved;
+    ASSERT_EQ(stat(to.c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_mode & 0777, 0640u);
+
+    write_file(from, "again");
+    EXPECT_FALSE(MoveFileA(from.c_str(), to.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(read_file(from), "again");
+    EXPECT_EQ(read_file(to), "travels");
+
+    mkdir(here.file("sub").c_str(), 0755);
+    EXPECT_FALSE(MoveFileA(here.file("sub").c_str(), there->file("sub").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_FALSE(entry_exists(there->file("sub")));
 }
 
 TEST(delete_file, entries_it_removes_and_refuses) {
