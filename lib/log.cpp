@@ -153,6 +153,11 @@ static int qo_log_prepare(qo_log_file& log) {
 
 int qo_log_choose_path_for(const char* exe_path, char* out) {
     out[0] = '\0';
+    if (exe_path == nullptr || exe_path[0] == '\0') {
+        // Without the program's own path every name would be relative to
+        // wherever the process happens to run: keep the log closed instead.
+        return 0;
+    }
     qo_path exe(exe_path);
     // Directory part and base name are each below MAX_PATH bytes here.
     char work[2 * MAX_PATH + 16];

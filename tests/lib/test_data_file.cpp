@@ -109,6 +109,7 @@ TEST(ErrorText, KnownCodesLoseOnlyTheirLineEnds) {
     EXPECT_EQ(s.find("WIN API ERROR"), std::string::npos);
     EXPECT_NE(s.back(), '\n');
     EXPECT_NE(s.back(), '\r');
+    EXPECT_EQ(s.back(), '.');  // only line ends go
 }
 
 TEST(ErrorText, UnknownCodesAreNamedByNumber) {

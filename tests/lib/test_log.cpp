@@ -352,6 +352,15 @@ TEST(LogPath, BesideAWritableExecutableFolder) {
     EXPECT_TRUE(names_in(dir.path()).empty());  // the probe file is gone
 }
 
+TEST(LogPath, UnknownExecutablePathLeavesTheLogClosed) {
+    for (const char* exe : {static_cast<const char*>(nullptr), ""}) {
+        char out[QO_LOG_PATH_SIZE];
+        std::strcpy(out, "unchanged");
+        EXPECT_EQ(qo_log_choose_path_for(exe, out), 0);
+        EXPECT_STREQ(out, "");
+    }
+}
+
 TEST(LogPath, ExistingProbeNamedFileIsReplacedAndRemoved) {
     temp_dir dir;
     write_file(dir.file("Orvik._W_"), "left by a crash");
