@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <new>
+#include <type_traits>
 
 // ---- Reports and assertion checks ---------------------------------------
 
@@ -123,7 +124,15 @@ protected:
 class qo_string : public qo_shared_text {
 public:
     qo_string() {}
-    explicit qo_string(char* text) : qo_shared_text(text) {}
+    // Adopts a `char*` from new[] (qo_strdup) without copying it. Only a true
+    // `char*` is adopted: a char array (a buffer on the stack) is copied by the
+    // `const char*` constructor instead of being taken for a heap text.
+    template <typename T,
+              typename std::enable_if<
+                  std::is_same<typename std::remove_cv<typename std::remove_reference<T>::type>::type,
+                               char*>::value,
+                  int>::type = 0>
+    explicit qo_string(T&& text) : qo_shared_text(static_cast<char*>(text)) {}
     qo_string(const char* text) : qo_shared_text(qo_strdup(text)) {}
     qo_string(const qo_string& other) : qo_shared_text(other) {}
     ~qo_string() override {}

@@ -75,6 +75,20 @@ TEST(String, AdoptsAnAllocatedText) {
     probe s(text);
     EXPECT_EQ(s.c_str(), text);
     EXPECT_EQ(s.count(), 1);
+    probe t(qo_strdup("temporary"));
+    EXPECT_STREQ(t.c_str(), "temporary");
+}
+
+TEST(String, CharArraysAreCopiedNotAdopted) {
+    char buffer[16] = "on the stack";
+    probe s(buffer);
+    EXPECT_NE(s.c_str(), buffer);
+    buffer[0] = 'X';
+    EXPECT_STREQ(s.c_str(), "on the stack");
+    qo_string assigned;
+    assigned = buffer;
+    EXPECT_STREQ(assigned.c_str(), "Xn the stack");
+    EXPECT_NE(assigned.c_str(), buffer);
 }
 
 TEST(String, AssigningATextGivesANewBodyAndLeavesTheOthers) {
