@@ -208,11 +208,11 @@ BOOL copy_file(const std::string& from, const std::string& to, bool exclusive) {
             set_error_after_nofollow(err, to);
         return FALSE;
     }
-    struct stat opened;
-    if (fstat(target, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)) {
-        // A copy onto itself would empty the source; the platform refuses it as in use.
-        bool same = opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    struct stat opened {};
+    const bool known = fstat(target, &opened) == 0;
+    // A copy onto itself would empty the source; the platform refuses it as in use.
+    const bool same = known && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+    if (!known || !S_ISREG(opened.st_mode) || same) {
         close(target);
         close(source);
         SetLastError(same ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
