@@ -28,8 +28,6 @@ private:
 class qo_utf8_string : public qo_shared_text {
 public:
     qo_utf8_string() {}
-    // Adopts `text` (allocated with new[]) without copying it.
-    explicit qo_utf8_string(char* text) : qo_shared_text(text) {}
     // Copies the text.
     explicit qo_utf8_string(const char* text) : qo_shared_text(qo_strdup(text)) {}
     qo_utf8_string(const qo_utf8_string& other) : qo_shared_text(other) {}
