@@ -159,12 +159,17 @@ int qo_log_choose_path_for(const char* exe_path, char* out) {
         return 0;
     }
     qo_path exe(exe_path);
-    // Directory part and base name are each below MAX_PATH bytes here.
-    char work[2 * MAX_PATH + 16];
+    // Room for the executable's folder or the temporary one (below MAX_PATH),
+    // the base name (at most MAX_PATH) and the suffixes, whatever the caller gave.
+    int size = static_cast<int>(strlen(exe_path)) + 2 * MAX_PATH + 16;
+    char* work = new (std::nothrow) char[size];
+    if (work == nullptr) {
+        return 0;
+    }
     qo_mbs_copy(work, exe.path(), exe.directory_length());
-    append_text(work, sizeof work, exe.base_name());
+    append_text(work, size, exe.base_name());
     size_t remembered = strlen(work);
-    append_text(work, sizeof work, "._W_");
+    append_text(work, size, "._W_");
 
     UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
     HANDLE probe = CreateFileA(work, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
@@ -177,20 +182,22 @@ int qo_log_choose_path_for(const char* exe_path, char* out) {
         DWORD n = GetTempPathA(MAX_PATH + 1, temp);
         if (n == 0 || n > MAX_PATH) {
             // Nowhere safe to write: the log stays closed.
+            delete[] work;
             return 0;
         }
         work[0] = '\0';
-        append_text(work, sizeof work, temp);
-        append_text(work, sizeof work, exe.base_name());
+        append_text(work, size, temp);
+        append_text(work, size, exe.base_name());
     } else {
         CloseHandle(probe);
         DeleteFileA(work);
         work[remembered] = '\0';
         beside = 1;
     }
-    append_text(work, sizeof work, ".log");
+    append_text(work, size, ".log");
     // A path this long is never opened; cutting it keeps it that long.
     qo_mbs_copy(out, work, QO_LOG_PATH_SIZE - 1);
+    delete[] work;
     return beside;
 }
 

@@ -450,6 +450,17 @@ TEST_F(TempFolder, PlantedLinkIsLeftAlone) {
     EXPECT_TRUE(exists(exe_dir + "/Other._W_"));
 }
 
+TEST_F(TempFolder, LongExecutablePathIsHandledWhole) {
+    std::string exe = m_dir.path();
+    for (int i = 0; i < 300; ++i) {
+        exe += "/d";  // no such folders: the probe fails
+    }
+    exe += "/Orvik";
+    char out[QO_LOG_PATH_SIZE];
+    EXPECT_EQ(qo_log_choose_path_for(exe.c_str(), out), 0);
+    EXPECT_EQ(std::string(out), temp_folder() + "Orvik.log");
+}
+
 TEST_F(TempFolder, TheTemporaryFolderIsPrivate) {
     std::string temp = temp_folder();
     ASSERT_FALSE(temp.empty());
