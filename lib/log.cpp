@@ -35,9 +35,11 @@ int append_text(char* buffer, int size, const char* text) {
     return qo_mbs_copy(buffer + used, text, room) == wanted;
 }
 
-// The C runtime of this host takes file names in UTF-8; ours are in the ANSI code page.
+// The log path is in the ANSI code page. Where the runtime's fopen takes such
+// names itself (the platform's, or ours when it maps fopen), it gets the path
+// as it is; a bare host runtime wants UTF-8.
 FILE* open_stream(const char* path, const char* mode) {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(fopen)
     return fopen(path, mode);
 #else
     WCHAR wide[MAX_PATH + 1];

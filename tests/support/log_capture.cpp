@@ -1,5 +1,8 @@
 #include "log_capture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -7,18 +10,19 @@
 
 namespace {
 
+// The log file by its host name, with the host's own calls.
 std::string read_if_present(const std::string& path) {
     std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return bytes;
     }
     char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.append(chunk, n);
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, static_cast<size_t>(n));
     }
-    std::fclose(f);
+    close(fd);
     return bytes;
 }
 
@@ -91,6 +95,6 @@ std::vector<std::string> log_capture::messages() const {
 void log_capture::clear() {
     // Re-pointing closes the file first, so nothing is buffered while it is emptied.
     qo_log_set_path(m_path.c_str());
-    std::remove(m_path.c_str());
+    unlink(m_path.c_str());
     qo_log_set_path(m_path.c_str());
 }
