@@ -159,23 +159,28 @@ void BM_qo_bitmap_read(benchmark::State& state) {
     state.SetBytesProcessed((int64_t)state.iterations() * k_side * k_side * 4);
 }
 
-// The floor: reading the file into a buffer and writing 4 MiB of pixels.
+// The floor: what any loader does at least, each time into fresh memory:
+// read the file into a buffer of its size and write 4 MiB of pixels.
 void BM_read_file_and_fill(benchmark::State& state) {
     const std::string& path = courses().path((int)state.range(0));
-    std::vector<char> bytes(k_side * k_side * 4 + 2048);
-    std::vector<uint32_t> pixels(k_side * k_side);
     for (auto _ : state) {
         FILE* f = fopen(path.c_str(), "rb");
         if (f == nullptr) {
             state.SkipWithError("fopen failed");
             break;
         }
-        size_t n = fread(bytes.data(), 1, bytes.size(), f);
+        fseek(f, 0, SEEK_END);
+        const long size = ftell(f);
+        fseek(f, 0, SEEK_SET);
+        char* bytes = static_cast<char*>(malloc((size_t)size));
+        uint32_t* pixels = static_cast<uint32_t*>(malloc((size_t)k_side * k_side * 4));
+        size_t n = fread(bytes, 1, (size_t)size, f);
         fclose(f);
-        benchmark::DoNotOptimize(n);
-        memset(pixels.data(), (int)n, pixels.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(pixels.data());
+        memset(pixels, bytes[n - 1], (size_t)k_side * k_side * 4);
+        benchmark::DoNotOptimize(pixels);
         benchmark::ClobberMemory();
+        free(pixels);
+        free(bytes);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * k_side * k_side * 4);
 }

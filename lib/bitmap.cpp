@@ -7,6 +7,12 @@
 #include "data_file.h"
 #include "file_info.h"
 
+#if defined(__GNUC__) || defined(_MSC_VER)
+#define ORVIK_RESTRICT __restrict
+#else
+#define ORVIK_RESTRICT
+#endif
+
 namespace {
 
 // Pictures wider or taller than this are refused before anything is allocated.
@@ -184,6 +190,61 @@ int walk_rle(int bits, const unsigned char* s, size_t length, int width, int hei
             size_t padded = (bytes + 1) & ~(size_t)1;
             pos = padded <= length - pos ? pos + padded : length;
         }
+    }
+}
+
+// One row each of packed pixels into words. The rows never overlap the
+// buffer, which lets the compiler keep them in registers.
+void convert_row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                   const DWORD* lut) {
+    const DWORD zero = lut[0];
+    const DWORD one = lut[1];
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const unsigned byte = *src++;
+        for (int k = 0; k < 8; k++) {
+            dst[i + k] = ((byte >> (7 - k)) & 1) ? one : zero;
+        }
+    }
+    for (int k = 0; i < width; i++, k++) {
+        dst[i] = ((*src >> (7 - k)) & 1) ? one : zero;
+    }
+}
+
+void convert_row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                   const DWORD* lut) {
+    int i = 0;
+    for (; i + 2 <= width; i += 2) {
+        const unsigned byte = *src++;
+        dst[i] = lut[byte >> 4];
+        dst[i + 1] = lut[byte & 0x0F];
+    }
+    if (i < width) {
+        dst[i] = lut[*src >> 4];
+    }
+}
+
+void convert_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                   const DWORD* lut) {
+    for (int i = 0; i < width; i++) {
+        dst[i] = lut[src[i]];
+    }
+}
+
+void convert_row_24(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
+    int i = 0;
+    // Four pixels from three words at a time.
+    for (; i + 4 <= width; i += 4, src += 12) {
+        const DWORD a = load_u32(src);
+        const DWORD b = load_u32(src + 4);
+        const DWORD c = load_u32(src + 8);
+        dst[i] = a & 0xFFFFFF;
+        dst[i + 1] = (a >> 24) | ((b & 0xFFFF) << 8);
+        dst[i + 2] = (b >> 16) | ((c & 0xFF) << 16);
+        dst[i + 3] = c >> 8;
+    }
+    for (; i < width; i++, src += 3) {
+        dst[i] = (DWORD)src[0] | ((DWORD)src[1] << 8) | ((DWORD)src[2] << 16);
     }
 }
 
@@ -452,7 +513,7 @@ int qo_bitmap::set_dib(BITMAPINFOHEADER* header, int length) {
             }
         }
     } else {
-        convert_pixels(bits, rows, table, top_down);
+        convert_pixels(bits, rows, table, top_down, (int)(colors < 256 ? colors : 256));
     }
 
     // The file's header, rewritten to describe the 32-bit buffer without a colour table.
@@ -467,8 +528,8 @@ int qo_bitmap::set_dib(BITMAPINFOHEADER* header, int length) {
     return 1;
 }
 
-void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors,
-                               int top_down) {
+void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors, int top_down,
+                               int color_count) {
     const int width = m_width;
     const int height = m_height;
     if (height <= 0 || width <= 0 || m_buf_bmp == 0) {
@@ -480,6 +541,15 @@ void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const R
         }
         return;
     }
+    // The table as words, once: entries past its end are never named (set_dib checks).
+    DWORD lut[256];
+    if (bit_count <= 8) {
+        const int named = 1 << bit_count;
+        const int known = color_count < 0 || color_count > named ? named : color_count;
+        for (int i = 0; i < named; i++) {
+            lut[i] = i < known ? color_word(colors, (unsigned)i) : 0;
+        }
+    }
     // Each row is its packed bytes and then its padding.
     const size_t stride = ((size_t)width * (size_t)bit_count + 7) / 8 + (size_t)row_padding(width, bit_count);
     for (int r = 0; r < height; r++) {
@@ -487,31 +557,16 @@ void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const R
         DWORD* dst = m_buf_bmp + (size_t)(top_down ? height - 1 - r : r) * (size_t)width;
         switch (bit_count) {
             case 1:
-                for (int i = 0; i < width; i += 8, src++) {
-                    const unsigned byte = *src;
-                    const int n = width - i < 8 ? width - i : 8;
-                    for (int k = 0; k < n; k++) {
-                        dst[i + k] = color_word(colors, (byte >> (7 - k)) & 1);
-                    }
-                }
+                convert_row_1(dst, src, width, lut);
                 break;
             case 4:
-                for (int i = 0; i < width; i += 2, src++) {
-                    dst[i] = color_word(colors, *src >> 4);
-                    if (i + 1 < width) {
-                        dst[i + 1] = color_word(colors, *src & 0x0F);
-                    }
-                }
+                convert_row_4(dst, src, width, lut);
                 break;
             case 8:
-                for (int i = 0; i < width; i++) {
-                    dst[i] = color_word(colors, src[i]);
-                }
+                convert_row_8(dst, src, width, lut);
                 break;
             default:
-                for (int i = 0; i < width; i++, src += 3) {
-                    dst[i] = (DWORD)src[0] | ((DWORD)src[1] << 8) | ((DWORD)src[2] << 16);
-                }
+                convert_row_24(dst, src, width);
                 break;
         }
     }

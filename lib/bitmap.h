@@ -27,8 +27,10 @@ public:
 
 protected:
     // Fills the buffer from packed rows of 1, 4, 8 or 24 bits, bottom row first
-    // unless `top_down`. The rows and every colour they name are known to be there.
-    void convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors, int top_down = 0);
+    // unless `top_down`. The rows and every colour they name are known to be
+    // there; `color_count` < 0 means a full table for the bit count.
+    void convert_pixels(int bit_count, const unsigned char* rows, const RGBQUAD* colors, int top_down = 0,
+                        int color_count = -1);
     static int row_padding(int width, int bits);
 
 private:
