@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ const course_file kCourseFiles[] = {
     {"gaps.bmp", 24, 320, 240},
     {"large.bmp", 1, 1024, 1024},
 };
+
+void PrintTo(const course_file& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CourseFile : public ::testing::TestWithParam<course_file> {};
 
@@ -141,6 +146,10 @@ const course_drive kDrives[] = {
      "R* D* L* U* L* D* L* U* L* D* L* U* L* D* L* U* L* D* L* U* R*",
      {{999, 500}, {820, 660}, {340, 660}, {24, 500}, {500, 24}}},
 };
+
+void PrintTo(const course_drive& d, std::ostream* os) {
+    *os << d.label;
+}
 
 class CourseDrive : public ::testing::TestWithParam<course_drive> {};
 

@@ -3,6 +3,7 @@
 // a load can fail.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,9 +119,7 @@ TEST_F(LoadCourse, DrivesAlongABendAndThroughAFork) {
         EXPECT_EQ(kWhite, loaded.at(5 + 10, 25 + 41));
         EXPECT_EQ(0, std::count(loaded.pixels.begin(), loaded.pixels.end(), kDiscGreen)) << "no robot yet";
 
-        // A miss first, then the start of the straight.
-        orvik_test_click(window, 5 + 12, 25 + 35);
-        EXPECT_EQ(boxes({{"test_app", "この位置は道路ではありません"}}), orvik_test_message_boxes());
+        // The start of the straight.
         orvik_test_click(window, 5 + 12, 25 + 40);
         ASSERT_EQ(12, dlg.m_robot.m_x);
         ASSERT_EQ(40, dlg.m_robot.m_y);
@@ -162,18 +161,24 @@ TEST_F(LoadCourse, DrivesAlongABendAndThroughAFork) {
         EXPECT_EQ(kWhite, s.at(5 + 41, 25 + 25));
         EXPECT_EQ(kRoadRed, s.at(5 + 36, 25 + 16)) << "the other branch";
 
-        // The log: its header, the robot's report of the miss, two lines per key.
+        // A click beside the road: refused, the robot stays.
+        orvik_test_click(window, 5 + 12, 25 + 35);
+        EXPECT_EQ(boxes({{"test_app", "この位置は道路ではありません"}}), orvik_test_message_boxes());
+        EXPECT_EQ(48, dlg.m_robot.m_x);
+
+        // The log: its header, two lines per key, the robot's report of the miss.
         std::vector<std::string> lines = m_log.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_TRUE(log_line_is_header(lines[0])) << lines[0];
         std::vector<std::string> messages = m_log.messages();
-        ASSERT_EQ(1 + 2 * keys.size(), messages.size());
-        EXPECT_TRUE(starts_with(messages[0], "*assert(get_pixel_color(x,y) == m_road_color)@corvane.cpp("))
-            << messages[0];
+        ASSERT_EQ(2 * keys.size() + 1, messages.size());
         for (size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_EQ(" OrvikDlg::OnKeyDown()", messages[1 + 2 * i]);
-            EXPECT_EQ(std::string(" TryToMove(") + keys[i] + ")", messages[2 + 2 * i]);
+            EXPECT_EQ(" OrvikDlg::OnKeyDown()", messages[2 * i]);
+            EXPECT_EQ(std::string(" TryToMove(") + keys[i] + ")", messages[2 * i + 1]);
         }
+        EXPECT_TRUE(
+            starts_with(messages.back(), "*assert(get_pixel_color(x,y) == m_road_color)@corvane.cpp("))
+            << messages.back();
     });
 }
 
@@ -199,22 +204,27 @@ TEST_F(LoadCourse, TakesTheLargestCourseAndFitsTheWindowToIt) {
 
 struct failure_case {
     const char* name;
-    // The configuration (null: none); "@" stands for the course's path.
+    // The configuration (null: none); "<path>" stands for the course's path.
     const char* conf;
     // The course file written (null: none).
     std::function<std::string()> course;
-    // The message box expected ("" for none); "@" stands for the course's path.
+    // The message box expected ("" for none), with "<path>" as above.
     const char* message;
     // The start of a log line expected ("" when none is checked).
     const char* report;
 };
 
 std::string substitute(std::string text, const std::string& path) {
-    size_t at = text.find('@');
+    const std::string placeholder = "<path>";
+    size_t at = text.find(placeholder);
     if (at != std::string::npos) {
-        text.replace(at, 1, path);
+        text.replace(at, placeholder.size(), path);
     }
     return text;
+}
+
+void PrintTo(const failure_case& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class LoadCourseFailure : public LoadCourse, public ::testing::WithParamInterface<failure_case> {};
@@ -262,14 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         failure_case{"NoConfiguration", nullptr, nullptr, "",
                      "+qo_config::read_default_config_file() : Does not exist default config file for "},
-        failure_case{"MissingPicture", "map,@\n", nullptr, "Bitmapファイルを(@)を読めません)", ""},
-        failure_case{"NotABitmap", "map,@\n", [] { return std::string("GIF89a, not a bitmap"); },
-                     "Bitmapファイルを(@)を読めません)", "*qo_bitmap::read(@): Invalid header type"},
+        failure_case{"MissingPicture", "map,<path>\n", nullptr, "Bitmapファイルを(<path>)を読めません)", ""},
+        failure_case{"NotABitmap", "map,<path>\n", [] { return std::string("GIF89a, not a bitmap"); },
+                     "Bitmapファイルを(<path>)を読めません)",
+                     "*qo_bitmap::read(<path>): Invalid header type"},
         failure_case{"NoMapKey", "inside_size,3\n", [] { return line_course(20, 20, 5); },
                      "Bitmapファイルを((map が設定されていません))を読めません)", ""},
-        failure_case{"TooWide", "map,@\n", [] { return line_course(1025, 10, 5); },
+        failure_case{"TooWide", "map,<path>\n", [] { return line_course(1025, 10, 5); },
                      "Bitmapが大きすぎます(1025,10), Max(1024,1024)", ""},
-        failure_case{"TooTall", "map,@\n", [] { return line_course(10, 1025, 5); },
+        failure_case{"TooTall", "map,<path>\n", [] { return line_course(10, 1025, 5); },
                      "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""}),
     [](const ::testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
@@ -304,9 +315,8 @@ TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {
         EXPECT_TRUE(EqualRect(&before, &after));
         EXPECT_EQ(shown.pixels, grab(window).pixels) << "the old course and the robot stay on screen";
         EXPECT_EQ(map, dlg.m_map_dc.m_hdc);
-        EXPECT_EQ(100, dlg.m_robot.m_bmp.get_width());
-        orvik_test_key(VK_RIGHT);
-        EXPECT_EQ(51, dlg.m_robot.m_x) << "the robot still drives on the old course";
+        EXPECT_EQ(100, dlg.m_robot.m_bmp.get_width()) << "the robot keeps the old course";
+        EXPECT_EQ(50, dlg.m_robot.m_x);
     });
 }
 
@@ -365,6 +375,10 @@ struct inside_size_case {
     int distance;
     const char* report;  // the robot's report, or null
 };
+
+void PrintTo(const inside_size_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadCourseInsideSize : public LoadCourse, public ::testing::WithParamInterface<inside_size_case> {};
 

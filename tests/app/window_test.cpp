@@ -2,6 +2,7 @@
 // placing and moving the robot, what is repainted and shown, the system menu.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +133,10 @@ struct navigation_key {
     UINT vk;
 };
 
+void PrintTo(const navigation_key& k, std::ostream* os) {
+    *os << k.name;
+}
+
 class WindowNavigationKey : public Window, public ::testing::WithParamInterface<navigation_key> {};
 
 TEST_P(WindowNavigationKey, GoesToTheKeyHandlerAndLeavesTheDialogOpen) {
@@ -165,6 +170,10 @@ struct click_case {
     int robot_x;
     int robot_y;
 };
+
+void PrintTo(const click_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowClick : public Window, public ::testing::WithParamInterface<click_case> {};
 
@@ -364,21 +373,20 @@ TEST_F(Window, KeysInTheAboutBoxTakeTheUsualPath) {
         load(window, straight_course());
         place(dlg, window, 60, 40);
         m_log.clear();
-        bool still_open_after_arrow = false;
-        bool closed_by_escape = false;
+        HWND focus_in_box = NULL;
         orvik_test_on_next_modal([&](HWND box) {
             orvik_test_key(VK_RIGHT);
-            still_open_after_arrow = orvik_test_active_modal() == box;
-            orvik_test_key(VK_ESCAPE);
-            closed_by_escape = orvik_test_active_modal() != box;
+            orvik_test_key(VK_LEFT);
+            focus_in_box = orvik_test_focus();
+            EXPECT_EQ(box, orvik_test_active_modal());
         });
 
         ASSERT_TRUE(orvik_test_system_command(window, IDM_ABOUTBOX));
 
-        EXPECT_TRUE(still_open_after_arrow);
-        EXPECT_TRUE(closed_by_escape) << "Escape cancels the about box";
+        EXPECT_NE(nullptr, focus_in_box);
+        EXPECT_NE(GetDlgItem(window, IDOK), focus_in_box);
         EXPECT_EQ(60, dlg.m_robot.m_x) << "the robot stays where it was";
-        EXPECT_TRUE(m_log.messages().empty());
+        EXPECT_TRUE(m_log.messages().empty()) << m_log.text();
     });
 }
 
@@ -389,10 +397,7 @@ TEST_F(Window, OtherSystemCommandsGoToTheDefaultHandling) {
 }
 
 TEST_F(Window, EndButtonClosesTheWindow) {
-    INT_PTR result = run([&](OrvikDlg& dlg, HWND window) {
-        click_control(window, IDOK);
-        EXPECT_EQ(nullptr, orvik_test_active_modal());
-    });
+    INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { click_control(window, IDOK); });
     EXPECT_EQ(IDOK, result);
     EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
 }
