@@ -429,7 +429,9 @@ public:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
-    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Keyboard and mouse input of the dialog goes through the dialog's
+    // keyboard handling (and so through the application's message filter).
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     LPCSTR m_lpszTemplateName;
     UINT m_nIDHelp;

@@ -27,8 +27,11 @@ typedef struct ORVIK_DIALOG_ITEM {
     const char* text;        // CP932; null for none
     UINT resource_id;        // SS_ICON: the icon resource shown; otherwise 0
     int id;                  // control identifier (-1 for IDC_STATIC)
-    DWORD style;             // WS_* | BS_* / SS_*
-    short x, y, cx, cy;      // dialog units
+    // The full style, as the resource compiler makes it:
+    // WS_CHILD | WS_VISIBLE [| WS_TABSTOP] | BS_* or SS_*. A control without
+    // WS_VISIBLE is created hidden.
+    DWORD style;
+    short x, y, cx, cy;  // dialog units
 } ORVIK_DIALOG_ITEM;
 
 typedef struct ORVIK_DIALOG_TEMPLATE {

@@ -280,6 +280,8 @@ int WINAPI GetDlgCtrlID(HWND window);
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);
 HWND WINAPI GetActiveWindow(void);
+// High bit set while the key is down (the modifier keys of the input being handled).
+SHORT WINAPI GetKeyState(int vk);
 LONG WINAPI GetWindowLongA(HWND window, int index);
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)

@@ -1,0 +1,602 @@
+// The framework's classes: command targets and their maps, windows, dialogs,
+// the application object, the drawing wrappers.
+#include "ui_internal.h"
+
+#include "orvik_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace orvik_ui;
+
+namespace {
+
+AFX_MODULE_STATE g_module_state = {};
+// The module's instance handle: any stable non-null value names it.
+char g_instance_marker;
+
+const AFX_MSGMAP_ENTRY* find_entry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
+    for (; map != nullptr; map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e != nullptr && e->pfn != nullptr; ++e) {
+            if (e->nMessage != message) {
+                continue;
+            }
+            if (message != WM_COMMAND || (e->nCode == code && id >= e->nID && id <= e->nLastID)) {
+                return e;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool is_input_message(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+char* copy_text(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    size_t n = strlen(text) + 1;
+    char* out = static_cast<char*>(malloc(n));
+    if (out != nullptr) {
+        memcpy(out, text, n);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- command targets
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, void*) {
+    const AFX_MSGMAP_ENTRY* e = find_entry(GetMessageMap(), WM_COMMAND, static_cast<UINT>(nCode), nID);
+    if (e == nullptr) {
+        return FALSE;
+    }
+    e->pfn(this, 0, 0);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- windows
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWnd::CWnd() : m_hWnd(nullptr) {}
+
+CWnd::~CWnd() {
+    // A window still attached goes with its object.
+    ui_window* w = find_window(m_hWnd);
+    if (w != nullptr && w->object == this) {
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+    ui_window* w = find_window(hWnd);
+    return w != nullptr ? w->object : nullptr;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::IsChild(const CWnd* pWnd) const {
+    return pWnd != nullptr && ::IsChild(m_hWnd, pWnd->m_hWnd);
+}
+BOOL CWnd::IsIconic() const {
+    return ::IsIconic(m_hWnd);
+}
+BOOL CWnd::IsWindowVisible() const {
+    return ::IsWindowVisible(m_hWnd);
+}
+BOOL CWnd::IsWindowEnabled() const {
+    return ::IsWindowEnabled(m_hWnd);
+}
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+    return ::EnableWindow(m_hWnd, bEnable);
+}
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    return ::ShowWindow(m_hWnd, nCmdShow);
+}
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+    ::InvalidateRect(m_hWnd, lpRect, bErase);
+}
+void CWnd::Invalidate(BOOL bErase) {
+    ::InvalidateRect(m_hWnd, nullptr, bErase);
+}
+void CWnd::UpdateWindow() {
+    ::UpdateWindow(m_hWnd);
+}
+void CWnd::GetClientRect(LPRECT lpRect) const {
+    ::GetClientRect(m_hWnd, lpRect);
+}
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+    ::GetWindowRect(m_hWnd, lpRect);
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+    ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+}
+
+void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
+    ::MoveWindow(m_hWnd, lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                 lpRect->bottom - lpRect->top, bRepaint);
+}
+
+void CWnd::ClientToScreen(LPPOINT lpPoint) const {
+    ::ClientToScreen(m_hWnd, lpPoint);
+}
+void CWnd::ScreenToClient(LPPOINT lpPoint) const {
+    ::ScreenToClient(m_hWnd, lpPoint);
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
+    return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert));
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+    return FromHandle(::GetDlgItem(m_hWnd, nID));
+}
+int CWnd::GetDlgCtrlID() const {
+    return ::GetDlgCtrlID(m_hWnd);
+}
+CWnd* CWnd::GetParent() const {
+    return FromHandle(::GetParent(m_hWnd));
+}
+CWnd* CWnd::SetFocus() {
+    return FromHandle(::SetFocus(m_hWnd));
+}
+CWnd* CWnd::GetFocus() {
+    return FromHandle(::GetFocus());
+}
+void CWnd::SetWindowText(LPCSTR lpszString) {
+    ::SetWindowTextA(m_hWnd, lpszString);
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+    char buffer[1024];
+    ::GetWindowTextA(m_hWnd, buffer, sizeof buffer);
+    rString = buffer;
+}
+
+int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+    return ::MessageBoxA(m_hWnd, lpszText, lpszCaption != nullptr ? lpszCaption : AfxGetAppName(), nType);
+}
+
+BOOL CWnd::DestroyWindow() {
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) {
+        result = DefWindowProc(message, wParam, lParam);
+    }
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    LRESULT result = 0;
+    BOOL handled = FALSE;
+    if (message == WM_COMMAND) {
+        handled = OnCommand(wParam, lParam);
+    } else {
+        const AFX_MSGMAP_ENTRY* e = find_entry(GetMessageMap(), message, 0, 0);
+        if (e != nullptr) {
+            result = e->pfn(this, wParam, lParam);
+            handled = TRUE;
+        }
+    }
+    if (handled && pResult != nullptr) {
+        *pResult = result;
+    }
+    return handled;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+    UINT id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    if (OnCmdMsg(id, code, nullptr, nullptr)) {
+        return TRUE;
+    }
+    // Commands a top-level window leaves alone reach the application.
+    if (GetParent() == nullptr || dynamic_cast<CDialog*>(this) != nullptr) {
+        CWinApp* app = AfxGetApp();
+        if (app != nullptr && code == 0 && id < 0xF000 && app->OnCmdMsg(id, code, nullptr, nullptr)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return default_window_proc(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::PostNcDestroy() {}
+
+LRESULT CWnd::Default() {
+    const MSG* m = current_message();
+    return DefWindowProc(m->message, m->wParam, m->lParam);
+}
+
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+void CWnd::OnPaint() {
+    Default();
+}
+HCURSOR CWnd::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(Default());
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+    Default();
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnClose() {
+    Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+    Default();
+}
+
+// ---------------------------------------------------------------- dialogs
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog() : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(nullptr) {}
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialog::~CDialog() {}
+
+INT_PTR CDialog::DoModal() {
+    uintptr_t name = reinterpret_cast<uintptr_t>(m_lpszTemplateName);
+    if (name == 0 || (name >> 16) != 0 || m_hWnd != nullptr) {
+        return -1;
+    }
+    const ORVIK_DIALOG_TEMPLATE* t = orvik_find_dialog(static_cast<UINT>(name));
+    if (t == nullptr) {
+        return -1;
+    }
+    // The owner: the parent given, else the innermost modal window, else the
+    // main window.
+    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : nullptr;
+    if (owner == nullptr && !modal_stack().empty()) {
+        owner = modal_stack().back();
+    }
+    if (owner == nullptr) {
+        CWnd* main = AfxGetMainWnd();
+        if (main != nullptr && main != this) {
+            owner = main->GetSafeHwnd();
+        }
+    }
+    HWND handle = create_dialog(t, this, owner);
+    if (handle == nullptr) {
+        return -1;
+    }
+    INT_PTR result = run_modal(find_window(handle));
+    if (ui_window* w = find_window(handle)) {
+        destroy_window(w);
+    }
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    ::EndDialog(m_hWnd, nResult);
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) {
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg == nullptr || m_hWnd == nullptr || !is_input_message(pMsg->message)) {
+        return FALSE;
+    }
+    if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) {
+        return FALSE;
+    }
+    return is_dialog_message(m_hWnd, pMsg);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
+
+// ---------------------------------------------------------------- application
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCSTR lpszAppName)
+    : m_pMainWnd(nullptr), m_pszAppName(copy_text(lpszAppName)), m_pszExeName(nullptr), m_hInstance(nullptr) {
+    g_module_state.m_pCurrentWinApp = this;
+    g_module_state.m_hCurrentInstanceHandle = AfxGetInstanceHandle();
+    g_module_state.m_hCurrentResourceHandle = AfxGetInstanceHandle();
+    m_hInstance = AfxGetInstanceHandle();
+}
+
+CWinApp::~CWinApp() {
+    if (g_module_state.m_pCurrentWinApp == this) {
+        g_module_state.m_pCurrentWinApp = nullptr;
+        g_module_state.m_lpszCurrentAppName = nullptr;
+    }
+    free(const_cast<char*>(m_pszAppName));
+    free(const_cast<char*>(m_pszExeName));
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+int CWinApp::Run() {
+    if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != nullptr) {
+        run_main_loop();
+    }
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() {
+    return 0;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
+    return pMsg != nullptr && walk_pretranslate(pMsg);
+}
+
+BOOL CWinApp::ProcessMessageFilter(int code, LPMSG lpMsg) {
+    if (lpMsg == nullptr) {
+        return FALSE;
+    }
+    // F1 in a dialog, a message box or a menu asks for help.
+    if ((code == MSGF_DIALOGBOX || code == MSGF_MESSAGEBOX || code == MSGF_MENU) &&
+        lpMsg->message == WM_KEYDOWN && lpMsg->wParam == VK_F1) {
+        CWnd* main = m_pMainWnd;
+        if (main != nullptr && main->GetSafeHwnd() != nullptr) {
+            main->SendMessage(WM_COMMAND, ID_HELP, 0);
+        } else {
+            OnCmdMsg(ID_HELP, 0, nullptr, nullptr);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CWinApp::Enable3dControls() {
+    // Controls are drawn three-dimensional by the desktop's style already.
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+    return ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+}
+
+HICON CWinApp::LoadIcon(LPCSTR lpszResourceName) const {
+    return ::LoadIconA(AfxGetResourceHandle(), lpszResourceName);
+}
+
+void CWinApp::OnHelp() {
+    // There is no help viewer on this platform: the request is answered with
+    // the bell, as a key without effect is.
+    MessageBeep(MB_OK);
+}
+
+AFX_MODULE_STATE* AFXAPI AfxGetModuleState() {
+    return &g_module_state;
+}
+CWinApp* AFXAPI AfxGetApp() {
+    return g_module_state.m_pCurrentWinApp;
+}
+
+CWnd* AFXAPI AfxGetMainWnd() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->m_pMainWnd : nullptr;
+}
+
+HINSTANCE AFXAPI AfxGetInstanceHandle() {
+    return reinterpret_cast<HINSTANCE>(&g_instance_marker);
+}
+HINSTANCE AFXAPI AfxGetResourceHandle() {
+    return AfxGetInstanceHandle();
+}
+
+LPCSTR AFXAPI AfxGetAppName() {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        return "";
+    }
+    set_application_names(app);
+    return app->m_pszAppName != nullptr ? app->m_pszAppName : "";
+}
+
+void AFXAPI AfxEnableControlContainer() {
+    // The dialogs of this platform host only its own controls; there is no
+    // component container to switch on.
+}
+
+int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
+    HWND owner = !modal_stack().empty() ? modal_stack().back() : nullptr;
+    if (owner == nullptr && AfxGetMainWnd() != nullptr) {
+        owner = AfxGetMainWnd()->GetSafeHwnd();
+    }
+    return ::MessageBoxA(owner, lpszText, AfxGetAppName(), nType);
+}
+
+int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
+    CString text;
+    text.LoadString(nIDPrompt);
+    return AfxMessageBox(text, nType, nIDHelp);
+}
+
+namespace orvik_ui {
+
+void set_application_names(CWinApp* app) {
+    if (app == nullptr || (app->m_pszAppName != nullptr && app->m_pszExeName != nullptr)) {
+        return;
+    }
+    if (app->m_pszExeName == nullptr) {
+        char path[MAX_PATH + 1] = {};
+        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        path[n <= MAX_PATH ? n : MAX_PATH] = '\0';
+        // The base name: after the last separator, before the last dot.
+        const char* base = path;
+        for (const char* p = path; *p != '\0'; ++p) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+                if (p[1] != '\0') {
+                    ++p;
+                }
+                continue;
+            }
+            if (c == '\\' || c == '/') {
+                base = p + 1;
+            }
+        }
+        std::string name(base);
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0) {
+            name.resize(dot);
+        }
+        app->m_pszExeName = copy_text(name.c_str());
+    }
+    if (app->m_pszAppName == nullptr) {
+        // The application's title string, else the executable's name.
+        const char* title = orvik_find_string(0xE000);
+        app->m_pszAppName = copy_text(title != nullptr && *title != '\0' ? title : app->m_pszExeName);
+    }
+    g_module_state.m_lpszCurrentAppName = app->m_pszAppName;
+}
+
+}  // namespace orvik_ui
+
+// ---------------------------------------------------------------- drawing
+
+CGdiObject::~CGdiObject() {
+    DeleteObject();
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ hObject) {
+    if (hObject == nullptr) {
+        return FALSE;
+    }
+    m_hObject = hObject;
+    return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach() {
+    HGDIOBJ h = m_hObject;
+    m_hObject = nullptr;
+    return h;
+}
+
+BOOL CGdiObject::DeleteObject() {
+    if (m_hObject == nullptr) {
+        return FALSE;
+    }
+    return ::DeleteObject(Detach());
+}
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+    return Attach(::CreatePen(nPenStyle, nWidth, crColor));
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) {
+    return Attach(::CreateSolidBrush(crColor));
+}
+
+CDC::~CDC() {
+    if (m_hDC != nullptr) {
+        ::DeleteDC(Detach());
+    }
+}
+
+BOOL CDC::Attach(HDC hDC) {
+    if (hDC == nullptr) {
+        return FALSE;
+    }
+    m_hDC = hDC;
+    return TRUE;
+}
+
+HDC CDC::Detach() {
+    HDC h = m_hDC;
+    m_hDC = nullptr;
+    return h;
+}
+
+BOOL CDC::DeleteDC() {
+    if (m_hDC == nullptr) {
+        return FALSE;
+    }
+    return ::DeleteDC(Detach());
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* pDC) {
+    return Attach(::CreateCompatibleDC(pDC != nullptr ? pDC->m_hDC : nullptr));
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd != nullptr ? pWnd->m_hWnd : nullptr) {
+    memset(&m_ps, 0, sizeof m_ps);
+    m_hDC = ::BeginPaint(m_hWnd, &m_ps);
+}
+
+CPaintDC::~CPaintDC() {
+    ::EndPaint(m_hWnd, &m_ps);
+    m_hDC = nullptr;
+}

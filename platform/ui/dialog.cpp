@@ -1,0 +1,470 @@
+// Dialogs from templates: creation, the modal run, destruction and the
+// platform's dialog keyboard handling.
+#include "ui_internal.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvik_ui {
+
+namespace {
+
+// Dialog units to pixels with the dialog font's base units, rounded as the
+// platform's MulDiv rounds.
+int units(int value, int base, int divisor) {
+    long long n = static_cast<long long>(value) * base;
+    return static_cast<int>(n >= 0 ? (n + divisor / 2) / divisor : -((-n + divisor / 2) / divisor));
+}
+
+QRect dialog_rect(const ui_window* w, int x, int y, int cx, int cy) {
+    return QRect(units(x, w->base_x, 4), units(y, w->base_y, 8), units(cx, w->base_x, 4),
+                 units(cy, w->base_y, 8));
+}
+
+QString font_family(const char* face) {
+    QString name = from_ansi(face);
+    // The platform's Japanese UI faces and their metric matches on Debian.
+    if (name == QString::fromUtf8("ＭＳ Ｐゴシック") || name == QLatin1String("MS PGothic") ||
+        name == QLatin1String("MS UI Gothic")) {
+        return QStringLiteral("IPAPGothic");
+    }
+    if (name == QString::fromUtf8("ＭＳ ゴシック") || name == QLatin1String("MS Gothic")) {
+        return QStringLiteral("IPAGothic");
+    }
+    if (name == QString::fromUtf8("ＭＳ Ｐ明朝") || name == QLatin1String("MS PMincho")) {
+        return QStringLiteral("IPAPMincho");
+    }
+    if (name == QString::fromUtf8("ＭＳ 明朝") || name == QLatin1String("MS Mincho")) {
+        return QStringLiteral("IPAMincho");
+    }
+    return name;
+}
+
+void set_font(ui_window* w, const ORVIK_DIALOG_TEMPLATE* t) {
+    QFont font = QApplication::font();
+    if (t->font_face != nullptr && *t->font_face != '\0') {
+        font = QFont(font_family(t->font_face));
+    }
+    if (t->font_size > 0) {
+        font.setPointSize(t->font_size);
+    }
+    w->font = font;
+    QFontMetrics metrics(font);
+    // The average width of the alphabet, rounded, and the font's height.
+    int width =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    w->base_x = (width / 26 + 1) / 2;
+    w->base_y = metrics.height();
+    if (w->base_x <= 0) {
+        w->base_x = 1;
+    }
+    if (w->base_y <= 0) {
+        w->base_y = 1;
+    }
+}
+
+bool same_class(const char* a, const char* b) {
+    if (a == nullptr) {
+        return false;
+    }
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char ca = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
+        if (ca != *b) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
+    QWidget* parent = dialog->widget;
+    QWidget* widget = nullptr;
+    window_kind kind;
+    QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
+    if (same_class(item.class_name, "BUTTON")) {
+        auto* button = new QPushButton(control_text(item.text, true), parent);
+        // Enter and Tab belong to the dialog's keyboard handling alone.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        widget = button;
+        kind = window_kind::button;
+    } else if (same_class(item.class_name, "STATIC")) {
+        auto* label = new QLabel(parent);
+        // Statics take no clicks: they reach the dialog.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFocusPolicy(Qt::NoFocus);
+        if ((item.style & SS_TYPEMASK) == SS_ICON) {
+            HICON icon = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(item.resource_id));
+            QImage image = icon_image(icon);
+            if (!image.isNull()) {
+                label->setPixmap(QPixmap::fromImage(image));
+                // An icon control takes the icon's size.
+                r.setSize(image.size());
+            }
+            kind = window_kind::static_icon;
+        } else {
+            label->setText(control_text(item.text, (item.style & SS_NOPREFIX) != 0));
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
+                                                : (item.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
+                                                                                         : Qt::AlignLeft));
+            kind = window_kind::static_text;
+        }
+        widget = label;
+    } else {
+        return false;
+    }
+    widget->setGeometry(r);
+    widget->setEnabled((item.style & WS_DISABLED) == 0);
+    widget->setVisible((item.style & WS_VISIBLE) != 0);
+    ui_window* c = add_window(kind, widget);
+    c->parent = dialog;
+    c->id = item.id;
+    c->style = item.style;
+    c->wrapper.reset(new CWnd);
+    c->wrapper->m_hWnd = c->handle;
+    c->object = c->wrapper.get();
+    dialog->children.push_back(c);
+    if (kind == window_kind::button) {
+        HWND dialog_handle = dialog->handle;
+        HWND button_handle = c->handle;
+        int id = item.id;
+        QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, [=]() {
+            SendMessageA(dialog_handle, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button_handle));
+        });
+    }
+    return true;
+}
+
+ui_window* first_tab_stop(ui_window* dialog) {
+    for (ui_window* c : dialog->children) {
+        if ((c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && c->widget &&
+            c->widget->isEnabled()) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+void move_focus(ui_window* dialog, bool backwards) {
+    std::vector<ui_window*> stops;
+    for (ui_window* c : dialog->children) {
+        if ((c->style & WS_TABSTOP) && c->widget && c->widget->isVisibleTo(dialog->widget) &&
+            c->widget->isEnabled()) {
+            stops.push_back(c);
+        }
+    }
+    if (stops.empty()) {
+        return;
+    }
+    ui_window* focus = find_window(GetFocus());
+    size_t at = stops.size();
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i] == focus) {
+            at = i;
+        }
+    }
+    size_t next;
+    if (at == stops.size()) {
+        next = backwards ? stops.size() - 1 : 0;
+    } else if (backwards) {
+        next = at == 0 ? stops.size() - 1 : at - 1;
+    } else {
+        next = (at + 1) % stops.size();
+    }
+    SetFocus(stops[next]->handle);
+}
+
+void press_default(ui_window* dialog) {
+    HWND handle = dialog->handle;
+    ui_window* focus = find_window(GetFocus());
+    int id = IDOK;
+    if (focus != nullptr && focus->parent == dialog && focus->kind == window_kind::button) {
+        id = focus->id;
+    } else {
+        for (ui_window* c : dialog->children) {
+            if (c->kind == window_kind::button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+                id = c->id;
+                break;
+            }
+        }
+    }
+    HWND control = GetDlgItem(handle, id);
+    if (control != nullptr && !IsWindowEnabled(control)) {
+        MessageBeep(0);
+        return;
+    }
+    SendMessageA(handle, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+}  // namespace
+
+HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
+    ui_window* owner_window = find_window(owner);
+    QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
+    auto* widget = new dialog_widget(nullptr);
+    ui_window* w = add_window(window_kind::dialog, widget);
+    w->dialog_template = t;
+    w->style = t->style;
+    w->ex_style = t->ex_style;
+    w->owner = owner_window != nullptr ? owner : nullptr;
+    w->object = object;
+    if (object != nullptr) {
+        object->m_hWnd = w->handle;
+    }
+
+    Qt::WindowFlags flags =
+        (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if ((t->style & WS_CAPTION) == WS_CAPTION) {
+        flags |= Qt::WindowTitleHint;
+        if (t->style & WS_SYSMENU) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (owner_widget != nullptr) {
+        widget->setParent(owner_widget, flags);
+    } else {
+        widget->setWindowFlags(flags);
+    }
+    widget->setWindowTitle(from_ansi(t->caption));
+
+    set_font(w, t);
+    widget->setFont(w->font);
+    QRect client = dialog_rect(w, t->x, t->y, t->cx, t->cy);
+    frame_metrics m = frame_of(w);
+    // The template places the outer window: on the screen, or from the
+    // owner's client area; centred when asked.
+    QPoint origin(0, 0);
+    if (owner_window != nullptr && !(t->style & DS_ABSALIGN)) {
+        POINT p = {0, 0};
+        ClientToScreen(owner, &p);
+        origin = QPoint(p.x, p.y);
+    }
+    QPoint outer = origin + client.topLeft();
+    if (t->style & DS_CENTER) {
+        QRect area = owner_widget != nullptr ? owner_widget->frameGeometry()
+                     : QGuiApplication::primaryScreen() != nullptr
+                         ? QGuiApplication::primaryScreen()->geometry()
+                         : QRect(0, 0, 0, 0);
+        int outer_w = client.width() + m.left + m.right;
+        int outer_h = client.height() + m.top + m.bottom;
+        outer = QPoint(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
+    }
+    widget->setGeometry(outer.x() + m.left, outer.y() + m.top, client.width(), client.height());
+
+    for (int i = 0; i < t->item_count; ++i) {
+        if (!add_control(w, t->items[i])) {
+            HWND handle = w->handle;
+            if (object != nullptr) {
+                object->m_hWnd = nullptr;
+            }
+            w->object = nullptr;
+            remove_window(find_window(handle));
+            return nullptr;
+        }
+    }
+    // The whole client area is to be painted when first shown.
+    QImage back(client.size(), QImage::Format_RGB32);
+    back.fill(face_color(w));
+    w->back = back;
+    w->update = QRegion(QRect(QPoint(0, 0), client.size()));
+    w->erase_pending = true;
+    return w->handle;
+}
+
+INT_PTR run_modal(ui_window* w) {
+    HWND handle = w->handle;
+    INT_PTR result = -1;
+    ui_window* first = first_tab_stop(w);
+    HWND first_handle = first != nullptr ? first->handle : nullptr;
+    LRESULT set_focus = SendMessageA(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_handle), 0);
+    w = find_window(handle);
+    if (w == nullptr) {
+        return result;
+    }
+    if (w->ended) {
+        return w->result;
+    }
+    QWidget* widget = w->widget;
+    widget->setWindowModality(Qt::ApplicationModal);
+    widget->show();
+    widget->activateWindow();
+    if (set_focus && first_handle != nullptr && IsWindow(first_handle)) {
+        SetFocus(first_handle);
+    }
+    if (test_hooks* h = hooks()) {
+        if (h->dialog_shown && w->dialog_template != nullptr) {
+            h->dialog_shown(w->dialog_template->id);
+        }
+        if (h->modal_shown) {
+            QMetaObject::invokeMethod(
+                widget,
+                [handle]() {
+                    if (ui_window* shown = find_window(handle)) {
+                        if (test_hooks* later = hooks()) {
+                            later->modal_shown(shown);
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    QEventLoop loop;
+    w->loop = &loop;
+    w->result_out = &result;
+    modal_stack().push_back(handle);
+    loop.exec(QEventLoop::DialogExec);
+    auto& stack = modal_stack();
+    stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
+    w = find_window(handle);
+    if (w != nullptr) {
+        w->loop = nullptr;
+        w->result_out = nullptr;
+        result = w->result;
+    }
+    return result;
+}
+
+void destroy_window(ui_window* w) {
+    HWND handle = w->handle;
+    if (w->destroying) {
+        return;
+    }
+    w->destroying = true;
+    if (w->loop != nullptr) {
+        w->ended = true;
+        w->loop->exit(0);
+    }
+    std::vector<HWND> children;
+    for (ui_window* c : w->children) {
+        children.push_back(c->handle);
+    }
+    // WM_DESTROY goes to the window before its children, WM_NCDESTROY after.
+    SendMessageA(handle, WM_DESTROY, 0, 0);
+    for (HWND c : children) {
+        SendMessageA(c, WM_DESTROY, 0, 0);
+    }
+    children.push_back(handle);
+    for (HWND c : children) {
+        ui_window* cw = find_window(c);
+        if (cw == nullptr) {
+            continue;
+        }
+        SendMessageA(c, WM_NCDESTROY, 0, 0);
+        cw = find_window(c);
+        if (cw == nullptr) {
+            continue;
+        }
+        CWnd* object = cw->object;
+        cw->object = nullptr;
+        if (object != nullptr && object->m_hWnd == c) {
+            object->m_hWnd = nullptr;
+            CWinApp* app = AfxGetApp();
+            if (app != nullptr && app->m_pMainWnd == object) {
+                app->m_pMainWnd = nullptr;
+                main_window_destroyed();
+            }
+            if (object != cw->wrapper.get()) {
+                object->PostNcDestroy();
+            }
+        }
+    }
+    w = find_window(handle);
+    if (w != nullptr) {
+        remove_window(w);
+    }
+}
+
+BOOL call_message_filter(int code, MSG* msg) {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->ProcessMessageFilter(code, msg) : FALSE;
+}
+
+bool pretranslate(MSG* msg) {
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr) {
+        return app->PreTranslateMessage(msg) != FALSE;
+    }
+    return walk_pretranslate(msg);
+}
+
+bool walk_pretranslate(MSG* msg) {
+    for (ui_window* w = find_window(msg->hwnd); w != nullptr;) {
+        HWND up = w->parent != nullptr ? w->parent->handle : nullptr;
+        CWnd* object = w->object;
+        if (object != nullptr && object->PreTranslateMessage(msg)) {
+            return true;
+        }
+        w = find_window(up);
+    }
+    return false;
+}
+
+BOOL is_dialog_message(HWND dialog, MSG* msg) {
+    ui_window* d = find_window(dialog);
+    if (d == nullptr || d->kind != window_kind::dialog || msg == nullptr) {
+        return FALSE;
+    }
+    if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) {
+        return FALSE;
+    }
+    if (call_message_filter(MSGF_DIALOGBOX, msg)) {
+        return TRUE;
+    }
+    d = find_window(dialog);
+    if (d == nullptr) {
+        return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN) {
+        switch (msg->wParam) {
+            case VK_TAB:
+                move_focus(d, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                return TRUE;
+            case VK_RETURN:
+                press_default(d);
+                return TRUE;
+            case VK_ESCAPE:
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+                return TRUE;
+            default:
+                break;
+        }
+    }
+    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B)) {
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+extern "C" BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
+    ui_window* w = find_window(dialog);
+    if (w == nullptr || w->kind != window_kind::dialog) {
+        return FALSE;
+    }
+    w->ended = true;
+    w->result = result;
+    if (w->result_out != nullptr) {
+        *w->result_out = result;
+    }
+    if (w->loop != nullptr) {
+        w->loop->exit(0);
+    }
+    return TRUE;
+}

@@ -1,0 +1,242 @@
+// Menus: the window's system menu and the calls that read and extend it.
+#include "ui_internal.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <cstring>
+#include <map>
+
+namespace orvik_ui {
+
+namespace {
+
+struct menu {
+    HMENU handle = nullptr;
+    std::vector<menu_item> items;
+    CMenu wrapper;
+};
+
+struct menu_registry {
+    std::map<uintptr_t, std::unique_ptr<menu>> menus;
+    uintptr_t next_handle = 0x20010;
+};
+
+menu_registry& menus() {
+    static menu_registry* r = new menu_registry;
+    return *r;
+}
+
+menu* find_menu(HMENU handle) {
+    auto& r = menus();
+    auto it = r.menus.find(reinterpret_cast<uintptr_t>(handle));
+    return it == r.menus.end() ? nullptr : it->second.get();
+}
+
+HMENU create_menu() {
+    auto& r = menus();
+    std::unique_ptr<menu> m(new menu);
+    m->handle = reinterpret_cast<HMENU>(r.next_handle);
+    r.next_handle += 4;
+    m->wrapper.m_hMenu = m->handle;
+    HMENU handle = m->handle;
+    r.menus[reinterpret_cast<uintptr_t>(handle)] = std::move(m);
+    return handle;
+}
+
+// The platform's own items of a dialog's system menu.
+HMENU create_system_menu() {
+    HMENU handle = create_menu();
+    menu* m = find_menu(handle);
+    m->items.push_back({MF_STRING, SC_MOVE, to_ansi(QString::fromUtf8("移動(&M)"))});
+    m->items.push_back({MF_STRING, SC_CLOSE, to_ansi(QString::fromUtf8("閉じる(&C)\tAlt+F4"))});
+    return handle;
+}
+
+const menu_item* item_at(const menu* m, UINT item, UINT flags) {
+    if (flags & MF_BYPOSITION) {
+        return item < m->items.size() ? &m->items[item] : nullptr;
+    }
+    for (const menu_item& i : m->items) {
+        if (!(i.flags & MF_SEPARATOR) && i.id == item) {
+            return &i;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void destroy_menu(HMENU handle) {
+    auto& r = menus();
+    auto it = r.menus.find(reinterpret_cast<uintptr_t>(handle));
+    if (it != r.menus.end()) {
+        it->second->wrapper.m_hMenu = nullptr;
+        r.menus.erase(it);
+    }
+}
+
+const std::vector<menu_item>* menu_items(HMENU handle) {
+    menu* m = find_menu(handle);
+    return m != nullptr ? &m->items : nullptr;
+}
+
+bool open_system_menu(ui_window* w, QPoint global_position) {
+    if (w == nullptr || w->widget == nullptr) {
+        return false;
+    }
+    HWND handle = w->handle;
+    HMENU system = GetSystemMenu(handle, FALSE);
+    const menu* m = find_menu(system);
+    if (m == nullptr) {
+        return false;
+    }
+    QPointer<QMenu> popup = new QMenu(w->widget);
+    for (const menu_item& item : m->items) {
+        if (item.flags & MF_SEPARATOR) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(from_ansi(item.text.c_str()));
+        action->setData(QVariant::fromValue<qulonglong>(item.id));
+        action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
+        if (item.flags & MF_CHECKED) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    ui_window* mw = add_window(window_kind::menu, popup);
+    mw->owner = handle;
+    HWND menu_handle = mw->handle;
+    if (test_hooks* h = hooks()) {
+        if (h->menu_shown) {
+            QMetaObject::invokeMethod(
+                popup,
+                [popup, menu_handle]() {
+                    ui_window* shown = find_window(menu_handle);
+                    test_hooks* later = hooks();
+                    if (popup != nullptr && shown != nullptr && later != nullptr && later->menu_shown) {
+                        later->menu_shown(popup, shown);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    QAction* chosen = popup->exec(global_position);
+    UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
+    if (ui_window* again = find_window(menu_handle)) {
+        remove_window(again);
+    }
+    delete popup.data();
+    if (id != 0 && IsWindow(handle)) {
+        SendMessageA(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));
+    }
+    return id != 0;
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+extern "C" {
+
+HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->kind != window_kind::dialog || !(w->style & WS_SYSMENU)) {
+        return nullptr;
+    }
+    if (revert) {
+        // Back to the platform's own menu; the copy the program changed is gone.
+        if (w->system_menu != nullptr) {
+            destroy_menu(w->system_menu);
+            w->system_menu = nullptr;
+        }
+        return nullptr;
+    }
+    if (w->system_menu == nullptr) {
+        w->system_menu = create_system_menu();
+    }
+    return w->system_menu;
+}
+
+BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
+    menu* m = find_menu(handle);
+    if (m == nullptr) {
+        return FALSE;
+    }
+    if (flags & MF_SEPARATOR) {
+        m->items.push_back({MF_SEPARATOR, 0, std::string()});
+        return TRUE;
+    }
+    if ((flags & MF_POPUP) || text == nullptr) {
+        return FALSE;  // submenus and owner-drawn items are not part of this layer
+    }
+    m->items.push_back({flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED), id, std::string(text)});
+    return TRUE;
+}
+
+int WINAPI GetMenuItemCount(HMENU handle) {
+    menu* m = find_menu(handle);
+    return m != nullptr ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT WINAPI GetMenuItemID(HMENU handle, int position) {
+    menu* m = find_menu(handle);
+    if (m == nullptr || position < 0 || static_cast<size_t>(position) >= m->items.size()) {
+        return static_cast<UINT>(-1);
+    }
+    const menu_item& item = m->items[static_cast<size_t>(position)];
+    return (item.flags & MF_SEPARATOR) ? 0 : static_cast<UINT>(item.id);
+}
+
+int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT flags) {
+    menu* m = find_menu(handle);
+    if (m == nullptr) {
+        return 0;
+    }
+    const menu_item* i = item_at(m, item, flags);
+    if (i == nullptr) {
+        return 0;
+    }
+    if (text == nullptr || size <= 0) {
+        return static_cast<int>(i->text.size());
+    }
+    size_t n = std::min(i->text.size(), static_cast<size_t>(size - 1));
+    memcpy(text, i->text.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+BOOL WINAPI IsMenu(HMENU handle) {
+    return find_menu(handle) != nullptr;
+}
+
+}  // extern "C"
+
+BOOL CMenu::Attach(HMENU hMenu) {
+    if (hMenu == nullptr) {
+        return FALSE;
+    }
+    m_hMenu = hMenu;
+    return TRUE;
+}
+
+HMENU CMenu::Detach() {
+    HMENU h = m_hMenu;
+    m_hMenu = nullptr;
+    return h;
+}
+
+int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
+    int length = ::GetMenuStringA(m_hMenu, nIDItem, nullptr, 0, nFlags);
+    std::string buffer(static_cast<size_t>(length) + 1, '\0');
+    int n = ::GetMenuStringA(m_hMenu, nIDItem, &buffer[0], length + 1, nFlags);
+    buffer.resize(static_cast<size_t>(n));
+    rString = buffer.c_str();
+    return n;
+}
+
+CMenu* CMenu::FromHandle(HMENU hMenu) {
+    menu* m = find_menu(hMenu);
+    return m != nullptr ? &m->wrapper : nullptr;
+}

@@ -1,0 +1,148 @@
+// Message boxes: a real modal QMessageBox with the caption, the text and the
+// buttons the type asks for.
+#include "ui_internal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace orvik_ui {
+
+std::vector<HWND>& modal_stack() {
+    static std::vector<HWND>* stack = new std::vector<HWND>;
+    return *stack;
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+namespace {
+
+struct button_spec {
+    int id;
+    const char* text;  // UTF-8
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<button_spec> buttons_for(UINT type) {
+    const button_spec ok = {IDOK, "OK", QMessageBox::AcceptRole};
+    const button_spec cancel = {IDCANCEL, "キャンセル", QMessageBox::RejectRole};
+    const button_spec yes = {IDYES, "はい(&Y)", QMessageBox::YesRole};
+    const button_spec no = {IDNO, "いいえ(&N)", QMessageBox::NoRole};
+    const button_spec retry = {IDRETRY, "再試行(&R)", QMessageBox::AcceptRole};
+    const button_spec abort = {IDABORT, "中止(&A)", QMessageBox::RejectRole};
+    const button_spec ignore = {IDIGNORE, "無視(&I)", QMessageBox::AcceptRole};
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {ok, cancel};
+        case MB_ABORTRETRYIGNORE:
+            return {abort, retry, ignore};
+        case MB_YESNOCANCEL:
+            return {yes, no, cancel};
+        case MB_YESNO:
+            return {yes, no};
+        case MB_RETRYCANCEL:
+            return {retry, cancel};
+        default:
+            return {ok};
+    }
+}
+
+QMessageBox::Icon icon_for(UINT type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    std::string caption_text =
+        caption != nullptr ? std::string(caption) : to_ansi(QString::fromUtf8("エラー"));
+    std::string body = text != nullptr ? std::string(text) : std::string();
+    if (test_hooks* h = hooks()) {
+        if (h->message_box) {
+            h->message_box(caption_text, body);
+        }
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return 0;  // no desktop to show it on
+    }
+    ui_window* owner_window = find_window(owner);
+    QWidget* parent = owner_window != nullptr ? owner_window->widget->window() : nullptr;
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(from_ansi(caption_text.c_str()));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(from_ansi(body.c_str()));
+    box->setIcon(icon_for(type));
+    std::vector<button_spec> specs = buttons_for(type);
+    std::vector<std::pair<QAbstractButton*, int>> ids;
+    int escape_id = 0;
+    for (const button_spec& spec : specs) {
+        QPushButton* b = box->addButton(QString::fromUtf8(spec.text), spec.role);
+        ids.push_back({b, spec.id});
+        if (spec.id == IDCANCEL || (spec.id == IDNO && (type & MB_TYPEMASK) == MB_YESNO)) {
+            escape_id = spec.id;
+        }
+    }
+    box->setDefaultButton(static_cast<QPushButton*>(ids.front().first));
+    // A box with OK alone closes with OK on Escape too, as on the platform.
+    if ((type & MB_TYPEMASK) == MB_OK) {
+        box->setEscapeButton(ids.front().first);
+        escape_id = IDOK;
+    } else {
+        for (const auto& entry : ids) {
+            if (entry.second == escape_id) {
+                box->setEscapeButton(entry.first);
+            }
+        }
+    }
+    box->setWindowModality(Qt::ApplicationModal);
+    ui_window* w = add_window(window_kind::message_box, box);
+    w->owner = owner_window != nullptr ? owner : nullptr;
+    HWND handle = w->handle;
+    modal_stack().push_back(handle);
+    if (test_hooks* h = hooks()) {
+        if (h->modal_shown) {
+            QMetaObject::invokeMethod(
+                box,
+                [handle]() {
+                    ui_window* shown = find_window(handle);
+                    test_hooks* later = hooks();
+                    if (shown != nullptr && later != nullptr && later->modal_shown) {
+                        later->modal_shown(shown);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    box->exec();
+    int result = escape_id != 0 ? escape_id : IDOK;
+    if (box != nullptr) {
+        QAbstractButton* clicked = box->clickedButton();
+        for (const auto& entry : ids) {
+            if (entry.first == clicked) {
+                result = entry.second;
+            }
+        }
+    }
+    auto& stack = modal_stack();
+    stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
+    if (ui_window* again = find_window(handle)) {
+        remove_window(again);
+    }
+    delete box.data();
+    return result;
+}

@@ -1,0 +1,248 @@
+// Resource tables, string and icon resources, text conversion at the edge to Qt.
+#include "ui_internal.h"
+
+#include "orvik_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::vector<const ORVIK_RESOURCES*>& tables() {
+    // Filled from static initialisers of other translation units: built on first use.
+    static std::vector<const ORVIK_RESOURCES*>* sets = new std::vector<const ORVIK_RESOURCES*>;
+    return *sets;
+}
+
+// Icons are shared as on the platform: one handle per resource, never destroyed.
+std::map<UINT, HICON>& icon_cache() {
+    static std::map<UINT, HICON>* cache = new std::map<UINT, HICON>;
+    return *cache;
+}
+
+bool is_int_resource(LPCSTR name) {
+    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int orvik_register_resources(const ORVIK_RESOURCES* resources) {
+    if (resources == nullptr) {
+        return 0;
+    }
+    tables().push_back(resources);
+    return 1;
+}
+
+void orvik_unregister_resources(const ORVIK_RESOURCES* resources) {
+    auto& t = tables();
+    t.erase(std::remove(t.begin(), t.end(), resources), t.end());
+}
+
+const ORVIK_DIALOG_TEMPLATE* orvik_find_dialog(UINT id) {
+    auto& t = tables();
+    for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        for (int i = 0; i < (*it)->dialog_count; ++i) {
+            if ((*it)->dialogs[i].id == id) {
+                return &(*it)->dialogs[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
+const ORVIK_ICON_GROUP* orvik_find_icon_group(UINT id) {
+    auto& t = tables();
+    for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        for (int i = 0; i < (*it)->icon_count; ++i) {
+            if ((*it)->icons[i].id == id) {
+                return &(*it)->icons[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* orvik_find_string(UINT id) {
+    auto& t = tables();
+    for (auto it = t.rbegin(); it != t.rend(); ++it) {
+        for (int i = 0; i < (*it)->string_count; ++i) {
+            if ((*it)->strings[i].id == id) {
+                return (*it)->strings[i].text;
+            }
+        }
+    }
+    return nullptr;
+}
+
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+    const char* text = orvik_find_string(id);
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    buffer[0] = '\0';
+    if (text == nullptr) {
+        return 0;
+    }
+    // Cut to the buffer by whole characters, as the platform truncates.
+    size_t length = strlen(text);
+    size_t limit = static_cast<size_t>(size - 1);
+    size_t n = 0;
+    while (n < length) {
+        unsigned char c = static_cast<unsigned char>(text[n]);
+        size_t width = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && n + 1 < length ? 2 : 1;
+        if (n + width > limit) {
+            break;
+        }
+        n += width;
+    }
+    memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+    if (name == nullptr || !is_int_resource(name)) {
+        return nullptr;
+    }
+    UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+    auto& cache = icon_cache();
+    auto found = cache.find(id);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    const ORVIK_ICON_GROUP* group = orvik_find_icon_group(id);
+    const ORVIK_ICON_IMAGE* image =
+        group ? orvik_ui::pick_icon_image(group, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON))
+              : nullptr;
+    if (image == nullptr) {
+        return nullptr;
+    }
+    HICON icon = orvik_create_icon(image->pixels, image->width, image->height);
+    if (icon != nullptr) {
+        cache[id] = icon;
+    }
+    return icon;
+}
+
+BOOL WINAPI DestroyIcon(HICON icon) {
+    // A shared icon stays alive, as on the platform.
+    for (const auto& entry : icon_cache()) {
+        if (entry.second == icon) {
+            return TRUE;
+        }
+    }
+    return orvik_destroy_icon(icon);
+}
+
+}  // extern "C"
+
+namespace orvik_ui {
+
+const ORVIK_ICON_IMAGE* pick_icon_image(const ORVIK_ICON_GROUP* group, int width, int height) {
+    const ORVIK_ICON_IMAGE* best = nullptr;
+    long best_score = 0;
+    for (int i = 0; i < group->image_count; ++i) {
+        const ORVIK_ICON_IMAGE* image = &group->images[i];
+        if (image->pixels == nullptr || image->width <= 0 || image->height <= 0) {
+            continue;
+        }
+        long score =
+            labs(static_cast<long>(image->width) - width) + labs(static_cast<long>(image->height) - height);
+        if (best == nullptr || score < best_score) {
+            best = image;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+QImage icon_image(HICON icon) {
+    int width = 0;
+    int height = 0;
+    const uint32_t* pixels = orvik_icon_pixels(icon, &width, &height);
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        return QImage();
+    }
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * static_cast<size_t>(width),
+               static_cast<size_t>(width) * 4);
+    }
+    return image;
+}
+
+QString from_ansi(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return QString();
+    }
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 0) {
+        return QString::fromLatin1(text);
+    }
+    std::vector<WCHAR> wide(static_cast<size_t>(length));
+    length = MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    if (length <= 0) {
+        return QString::fromLatin1(text);
+    }
+    return QString::fromUtf16(wide.data(), length - 1);
+}
+
+std::string to_ansi(const QString& text) {
+    if (text.isEmpty()) {
+        return std::string();
+    }
+    const WCHAR* wide = reinterpret_cast<const WCHAR*>(text.utf16());
+    int length =
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string bytes(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
+    return bytes;
+}
+
+QString control_text(const char* text, bool mnemonic_for_qt) {
+    QString in = from_ansi(text);
+    if (mnemonic_for_qt) {
+        return in;  // Qt reads '&' the same way
+    }
+    QString out;
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == QLatin1Char('&') && i + 1 < in.size()) {
+            ++i;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+}  // namespace orvik_ui
+
+BOOL CString::LoadString(UINT id) {
+    const char* text = orvik_find_string(id);
+    m_text = text ? text : "";
+    return text != nullptr && *text != '\0';
+}
+
+void CString::Format(LPCSTR format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0) {
+        m_text.clear();
+    } else {
+        std::string out(static_cast<size_t>(length) + 1, '\0');
+        vsnprintf(&out[0], out.size(), format, args);
+        out.resize(static_cast<size_t>(length));
+        m_text.swap(out);
+    }
+    va_end(args);
+}

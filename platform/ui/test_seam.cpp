@@ -1,0 +1,393 @@
+// The test seam (orvik_ui_test.h): dialogs in-process, input through Qt's
+// normal delivery, pixels as shown, message boxes answered and recorded.
+#include "orvik_ui_test.h"
+#include "ui_internal.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <deque>
+
+using namespace orvik_ui;
+
+namespace {
+
+int g_beeps = 0;
+bool g_initialised = false;
+QApplication* g_app = nullptr;
+int g_argc = 1;
+char g_arg0[] = "orvik_test";
+char* g_argv[] = {g_arg0, nullptr};
+
+struct queued_script {
+    int token;
+    std::function<void(HWND)> run;
+};
+std::deque<queued_script> g_scripts;
+int g_next_token = 1;
+std::vector<std::pair<std::string, std::string>> g_boxes;
+std::vector<UINT> g_dialogs;
+UINT g_menu_choice = 0;
+bool g_menu_choice_found = false;
+test_hooks g_hooks;
+
+void answer(ui_window* w) {
+    HWND handle = w->handle;
+    if (w->kind == window_kind::dialog) {
+        if (!w->ended) {
+            EndDialog(handle, IDCANCEL);
+        }
+        return;
+    }
+    if (w->kind == window_kind::message_box) {
+        auto* box = qobject_cast<QMessageBox*>(w->widget.data());
+        if (box == nullptr) {
+            return;
+        }
+        QAbstractButton* b = box->defaultButton();
+        if (b == nullptr && !box->buttons().isEmpty()) {
+            b = box->buttons().first();
+        }
+        if (b != nullptr) {
+            b->click();
+        }
+    }
+}
+
+void modal_shown(ui_window* w) {
+    HWND handle = w->handle;
+    if (w->widget != nullptr) {
+        // Offscreen windows are activated by the platform later; tests need
+        // the keyboard focus where the window has put it now.
+        QWidget* top = w->widget->window();
+        QWidget* focus = top->focusWidget();
+        QApplication::setActiveWindow(top);
+        if (focus != nullptr && QApplication::focusWidget() != focus) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (!g_scripts.empty()) {
+        std::function<void(HWND)> script = std::move(g_scripts.front().run);
+        g_scripts.pop_front();
+        if (script) {
+            script(handle);
+        }
+    }
+    if (ui_window* still = find_window(handle)) {
+        answer(still);
+    }
+}
+
+void menu_shown(QMenu* menu, ui_window*) {
+    QAction* target = nullptr;
+    if (g_menu_choice != 0) {
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator() && a->data().toULongLong() == g_menu_choice) {
+                target = a;
+            }
+        }
+    }
+    g_menu_choice_found = target != nullptr;
+    if (target != nullptr) {
+        menu->setActiveAction(target);
+    }
+    // The menu's own keyboard handling chooses the item (or leaves the menu).
+    QKeyEvent press(QEvent::KeyPress, target != nullptr ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier,
+                    target != nullptr ? QStringLiteral("\r") : QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(menu, &press);
+    if (menu->isVisible()) {
+        menu->close();
+    }
+}
+
+void shutdown_test_app() {
+    set_hooks(nullptr);
+    // Windows a failed test left open go before Qt does.
+    while (!modal_stack().empty()) {
+        HWND h = modal_stack().back();
+        modal_stack().pop_back();
+        if (ui_window* w = find_window(h)) {
+            if (w->kind == window_kind::dialog) {
+                destroy_window(w);
+            }
+        }
+    }
+    delete g_app;
+    g_app = nullptr;
+}
+
+struct key_spec {
+    int key;
+    QString text;
+};
+
+key_spec qt_key_of(UINT vk, int modifiers) {
+    bool shift = (modifiers & ORVIK_TEST_SHIFT) != 0;
+    if (vk >= 'A' && vk <= 'Z') {
+        QChar c(static_cast<char16_t>(shift ? vk : vk + 32));
+        return {static_cast<int>(vk), QString(c)};
+    }
+    if (vk >= '0' && vk <= '9') {
+        return {static_cast<int>(vk), QString(QChar(static_cast<char16_t>(vk)))};
+    }
+    if (vk >= VK_F1 && vk <= VK_F12) {
+        return {Qt::Key_F1 + static_cast<int>(vk - VK_F1), QString()};
+    }
+    switch (vk) {
+        case VK_TAB:
+            return {shift ? Qt::Key_Backtab : Qt::Key_Tab, QStringLiteral("\t")};
+        case VK_RETURN:
+            return {Qt::Key_Return, QStringLiteral("\r")};
+        case VK_ESCAPE:
+            return {Qt::Key_Escape, QStringLiteral("\x1b")};
+        case VK_SPACE:
+            return {Qt::Key_Space, QStringLiteral(" ")};
+        case VK_BACK:
+            return {Qt::Key_Backspace, QStringLiteral("\b")};
+        case VK_LEFT:
+            return {Qt::Key_Left, QString()};
+        case VK_UP:
+            return {Qt::Key_Up, QString()};
+        case VK_RIGHT:
+            return {Qt::Key_Right, QString()};
+        case VK_DOWN:
+            return {Qt::Key_Down, QString()};
+        case VK_HOME:
+            return {Qt::Key_Home, QString()};
+        case VK_END:
+            return {Qt::Key_End, QString()};
+        case VK_PRIOR:
+            return {Qt::Key_PageUp, QString()};
+        case VK_NEXT:
+            return {Qt::Key_PageDown, QString()};
+        case VK_INSERT:
+            return {Qt::Key_Insert, QString()};
+        case VK_DELETE:
+            return {Qt::Key_Delete, QString()};
+        case VK_SHIFT:
+            return {Qt::Key_Shift, QString()};
+        case VK_CONTROL:
+            return {Qt::Key_Control, QString()};
+        case VK_MENU:
+            return {Qt::Key_Alt, QString()};
+        default:
+            return {0, QString()};
+    }
+}
+
+QWidget* key_target() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    if (QWidget* focus = QApplication::focusWidget()) {
+        return focus;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+namespace orvik_ui {
+
+void note_beep() {
+    ++g_beeps;
+}
+
+}  // namespace orvik_ui
+
+void orvik_test_init() {
+    if (!g_initialised) {
+        if (QCoreApplication::instance() == nullptr) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            g_app = new QApplication(g_argc, g_argv);
+            atexit(shutdown_test_app);
+        }
+        g_hooks.modal_shown = modal_shown;
+        g_hooks.menu_shown = menu_shown;
+        g_hooks.message_box = [](const std::string& caption, const std::string& text) {
+            g_boxes.emplace_back(caption, text);
+        };
+        g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
+        set_hooks(&g_hooks);
+        g_initialised = true;
+    }
+    startup();
+}
+
+INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
+    orvik_test_init();
+    int token = g_next_token++;
+    g_scripts.push_front({token, std::move(script)});
+    INT_PTR result = dlg.DoModal();
+    // A dialog that never showed leaves its script unused: drop it.
+    for (auto it = g_scripts.begin(); it != g_scripts.end(); ++it) {
+        if (it->token == token) {
+            g_scripts.erase(it);
+            break;
+        }
+    }
+    return result;
+}
+
+void orvik_test_on_next_modal(std::function<void(HWND)> script) {
+    g_scripts.push_back({g_next_token++, std::move(script)});
+}
+
+void orvik_test_key(UINT vk, int modifiers) {
+    key_spec spec = qt_key_of(vk, modifiers);
+    if (spec.key == 0) {
+        return;
+    }
+    Qt::KeyboardModifiers mods;
+    if (modifiers & ORVIK_TEST_SHIFT) {
+        mods |= Qt::ShiftModifier;
+    }
+    if (modifiers & ORVIK_TEST_CONTROL) {
+        mods |= Qt::ControlModifier;
+    }
+    if (modifiers & ORVIK_TEST_ALT) {
+        mods |= Qt::AltModifier;
+    }
+    QPointer<QWidget> target = key_target();
+    if (target == nullptr) {
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, spec.key, mods, spec.text);
+    QCoreApplication::sendEvent(target, &press);
+    // The release goes where the keyboard focus is now.
+    QPointer<QWidget> after = key_target();
+    if (after == nullptr) {
+        after = target;
+    }
+    if (after != nullptr) {
+        QKeyEvent release(QEvent::KeyRelease, spec.key, mods, spec.text);
+        QCoreApplication::sendEvent(after, &release);
+    }
+}
+
+void orvik_test_click(HWND handle, int client_x, int client_y, bool right) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return;
+    }
+    QWidget* base = w->widget;
+    QPoint point(client_x, client_y);
+    QWidget* target = base->childAt(point);
+    if (target == nullptr) {
+        target = base;
+    }
+    QPoint local = target->mapFrom(base, point);
+    QPoint global = base->mapToGlobal(point);
+    Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
+    QPointer<QWidget> guarded = target;
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    if (guarded != nullptr) {
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(guarded, &release);
+    }
+}
+
+HWND orvik_test_focus() {
+    return GetFocus();
+}
+
+HWND orvik_test_active_modal() {
+    return modal_stack().empty() ? nullptr : modal_stack().back();
+}
+
+int orvik_test_live_windows() {
+    return live_window_count();
+}
+
+bool orvik_test_grab(HWND handle, std::vector<uint32_t>& pixels, int& width, int& height) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return false;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return false;
+    }
+    QImage image = w->widget->grab(QRect(QPoint(0, 0), w->widget->size())).toImage();
+    image = image.convertToFormat(QImage::Format_RGB32);
+    width = image.width();
+    height = image.height();
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                row[x] & 0x00FFFFFFu;
+        }
+    }
+    return true;
+}
+
+std::vector<RECT> orvik_test_invalidated(HWND handle) {
+    std::vector<RECT> out;
+    if (ui_window* w = find_window(handle)) {
+        out.swap(w->invalidated);
+    }
+    return out;
+}
+
+bool orvik_test_system_command(HWND handle, UINT id) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr) {
+        return false;
+    }
+    POINT origin = {0, 0};
+    ClientToScreen(handle, &origin);
+    g_menu_choice = id;
+    g_menu_choice_found = false;
+    open_system_menu(w, QPoint(origin.x, origin.y));
+    g_menu_choice = 0;
+    return g_menu_choice_found;
+}
+
+std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND handle) {
+    std::vector<std::pair<UINT, std::string>> out;
+    const std::vector<menu_item>* items = menu_items(GetSystemMenu(handle, FALSE));
+    if (items != nullptr) {
+        for (const menu_item& i : *items) {
+            out.emplace_back(static_cast<UINT>(i.id), i.text);
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.swap(g_boxes);
+    return out;
+}
+
+std::vector<UINT> orvik_test_dialogs_shown() {
+    std::vector<UINT> out;
+    out.swap(g_dialogs);
+    return out;
+}
+
+int orvik_test_beeps() {
+    int n = g_beeps;
+    g_beeps = 0;
+    return n;
+}
+
+void orvik_test_process_events() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}

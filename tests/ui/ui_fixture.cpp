@@ -1,0 +1,221 @@
+#include "ui_fixture.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+namespace ui_test {
+
+namespace {
+
+const DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+const ORVIK_DIALOG_ITEM kButtonsItems[] = {
+    {"BUTTON", "OK", 0, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kOkUnits.x, kOkUnits.y,
+     kOkUnits.cx, kOkUnits.cy},
+    {"BUTTON", "Second", 0, kSecondButton, kButton, kSecondUnits.x, kSecondUnits.y, kSecondUnits.cx,
+     kSecondUnits.cy},
+    {"BUTTON", "キャンセル", 0, IDCANCEL, kButton, kCancelUnits.x, kCancelUnits.y, kCancelUnits.cx,
+     kCancelUnits.cy},
+    {"STATIC", "説明&&テキスト", 0, IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 40, 100, 8},
+};
+
+const ORVIK_DIALOG_ITEM kIconItems[] = {
+    {"STATIC", nullptr, kIcon, IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_ICON, 11, 17, 20, 20},
+    {"STATIC", "Version 1.0", 0, IDC_STATIC, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 40, 10, 119, 8},
+    {"BUTTON", "OK", 0, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 178, 7, 50, 14},
+};
+
+const ORVIK_DIALOG_ITEM kBrokenItems[] = {
+    {"EDIT", "", 0, 1002, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 50, 14},
+};
+
+const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+
+const ORVIK_DIALOG_TEMPLATE kDialogs[] = {
+    {kButtonsDialog, kDialogStyle | WS_VISIBLE, WS_EX_APPWINDOW, 0, 0, kButtonsDialogCx, kButtonsDialogCy,
+     "テスト窓", 9, "ＭＳ Ｐゴシック", kButtonsItems, 4},
+    {kPlainDialog, kDialogStyle, 0, 0, 0, 120, 60, "Plain", 9, "ＭＳ Ｐゴシック", nullptr, 0},
+    {kIconDialog, kDialogStyle, 0, 0, 0, 235, 55, "アイコン", 9, "ＭＳ Ｐゴシック", kIconItems, 3},
+    {kBrokenDialog, kDialogStyle, 0, 0, 0, 100, 50, "Broken", 9, "ＭＳ Ｐゴシック", kBrokenItems, 1},
+};
+
+const ORVIK_STRING_RESOURCE kStrings[] = {
+    {kText, "テスト文字列(&A)..."},
+};
+
+uint32_t g_big[32 * 32];
+uint32_t g_small[16 * 16];
+
+const ORVIK_ICON_IMAGE kIconImages[] = {
+    {16, 16, g_small},
+    {32, 32, g_big},
+};
+
+const ORVIK_ICON_GROUP kIcons[] = {
+    {kIcon, kIconImages, 2},
+};
+
+const ORVIK_RESOURCES kResources = {kDialogs, 4, kStrings, 1, kIcons, 1};
+
+int fill_icons() {
+    for (uint32_t& p : g_big) {
+        p = kIconColor;
+    }
+    for (uint32_t& p : g_small) {
+        p = kSmallIconColor;
+    }
+    return 1;
+}
+
+const int g_icons_filled = fill_icons();
+orvik_resource_registration g_registration(&kResources);
+
+}  // namespace
+
+test_app the_app;
+
+BEGIN_MESSAGE_MAP(test_app, CWinApp)
+ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+BOOL test_app::ProcessMessageFilter(int code, LPMSG msg) {
+    seen.push_back({code, *msg});
+    if (filter) {
+        return filter(code, msg);
+    }
+    return CWinApp::ProcessMessageFilter(code, msg);
+}
+
+BEGIN_MESSAGE_MAP(probe_dialog, CDialog)
+ON_WM_KEYDOWN()
+ON_WM_KEYUP()
+ON_WM_CHAR()
+ON_WM_LBUTTONDOWN()
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_BN_CLICKED(kSecondButton, OnSecond)
+ON_MESSAGE(kProbeMessage, OnProbe)
+END_MESSAGE_MAP()
+
+BOOL probe_dialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    events.push_back("init");
+    if (on_init) {
+        on_init(*this);
+    }
+    return init_result;
+}
+
+void probe_dialog::OnOK() {
+    events.push_back("ok");
+    CDialog::OnOK();
+}
+
+void probe_dialog::OnCancel() {
+    events.push_back("cancel");
+    CDialog::OnCancel();
+}
+
+void probe_dialog::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    keys_down.push_back(nChar);
+    key_lparams.push_back(static_cast<LPARAM>(MAKELONG(nRepCnt, nFlags)));
+    CDialog::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void probe_dialog::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    keys_up.push_back(nChar);
+    CDialog::OnKeyUp(nChar, nRepCnt, nFlags);
+}
+
+void probe_dialog::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    chars.push_back(nChar);
+    CDialog::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void probe_dialog::OnLButtonDown(UINT nFlags, CPoint point) {
+    clicks.push_back(point);
+    CDialog::OnLButtonDown(nFlags, point);
+}
+
+void probe_dialog::OnSysCommand(UINT nID, LPARAM lParam) {
+    commands.push_back(nID);
+    CDialog::OnSysCommand(nID, lParam);
+}
+
+void probe_dialog::OnPaint() {
+    if (!painter) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    paint_rects.push_back(dc.m_ps.rcPaint);
+    paint_erase_flags.push_back(dc.m_ps.fErase);
+    painter(dc);
+}
+
+void probe_dialog::OnDestroy() {
+    events.push_back("destroy");
+    CDialog::OnDestroy();
+}
+
+void probe_dialog::OnSecond() {
+    events.push_back("second");
+    if (on_second) {
+        on_second(*this);
+    }
+}
+
+LRESULT probe_dialog::OnProbe(WPARAM wParam, LPARAM lParam) {
+    return static_cast<LRESULT>(wParam) + lParam;
+}
+
+void ui_fixture::SetUp() {
+    orvik_test_init();
+    // The shared icon is made once and kept, as on the platform.
+    ASSERT_NE(the_app.LoadIcon(kIcon), nullptr);
+    the_app.seen.clear();
+    the_app.filter = nullptr;
+    orvik_test_message_boxes();
+    orvik_test_dialogs_shown();
+    orvik_test_beeps();
+    m_dcs = orvik_gdi_live_dc_count();
+    m_objects = orvik_gdi_live_object_count();
+}
+
+void ui_fixture::TearDown() {
+    the_app.filter = nullptr;
+    EXPECT_EQ(orvik_test_live_windows(), 0) << "windows left alive";
+    EXPECT_EQ(orvik_test_active_modal(), nullptr);
+    EXPECT_EQ(orvik_gdi_live_dc_count(), m_dcs) << "device contexts left alive";
+    EXPECT_EQ(orvik_gdi_live_object_count(), m_objects) << "drawing objects left alive";
+}
+
+RECT dialog_units_to_pixels(const unit_rect& r) {
+    // The dialog font's base units, measured here on their own.
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPointSize(9);
+    QFontMetrics metrics(font);
+    int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    double base_x = static_cast<int>(alphabet / 52.0 + 0.5);
+    double base_y = metrics.height();
+    auto round_div = [](double v) { return static_cast<LONG>(v + 0.5); };
+    RECT out;
+    out.left = round_div(r.x * base_x / 4);
+    out.top = round_div(r.y * base_y / 8);
+    out.right = out.left + round_div(r.cx * base_x / 4);
+    out.bottom = out.top + round_div(r.cy * base_y / 8);
+    return out;
+}
+
+RECT child_rect(HWND dialog, HWND child) {
+    RECT r = {};
+    GetWindowRect(child, &r);
+    POINT origin = {0, 0};
+    ClientToScreen(dialog, &origin);
+    OffsetRect(&r, -origin.x, -origin.y);
+    return r;
+}
+
+}  // namespace ui_test

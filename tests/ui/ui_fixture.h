@@ -1,0 +1,122 @@
+// The test application, the test resources and a probe dialog that records
+// what reaches its handlers, shared by the user-interface suites.
+#ifndef ORVIK_TESTS_UI_FIXTURE_H
+#define ORVIK_TESTS_UI_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <afxwin.h>
+#include <orvik_platform.h>
+#include <orvik_resources.h>
+#include <orvik_ui_test.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui_test {
+
+// Resource ids of the test tables.
+enum : UINT {
+    kButtonsDialog = 200,  // OK (default), "Second" (1001), "Cancel": all tab stops
+    kPlainDialog = 201,    // no focusable control: the client area takes the keys
+    kIconDialog = 202,     // an SS_ICON static showing kIcon, and a text
+    kBrokenDialog = 203,   // a control of a class the layer does not make
+    kIcon = 300,
+    kText = 500,
+    kSecondButton = 1001,
+};
+
+// Client positions in dialog units of kButtonsDialog's controls.
+struct unit_rect {
+    short x, y, cx, cy;
+};
+const unit_rect kOkUnits = {10, 8, 50, 14};
+const unit_rect kSecondUnits = {70, 8, 50, 14};
+const unit_rect kCancelUnits = {130, 8, 50, 14};
+const short kButtonsDialogCx = 200;
+const short kButtonsDialogCy = 120;
+
+// The colour of the 32 x 32 image of kIcon (opaque), and of its 16 x 16 one.
+const uint32_t kIconColor = 0xFF12A456u;
+const uint32_t kSmallIconColor = 0xFF654321u;
+
+struct filtered {
+    int code;
+    MSG msg;
+};
+
+class test_app : public CWinApp {
+public:
+    test_app() : CWinApp(NULL) {}
+    BOOL InitInstance() override { return FALSE; }
+    BOOL ProcessMessageFilter(int code, LPMSG msg) override;
+
+    std::vector<filtered> seen;
+    // Returns TRUE to take the message away; unset: the base's handling.
+    std::function<BOOL(int, MSG*)> filter;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+extern test_app the_app;
+
+class probe_dialog : public CDialog {
+public:
+    explicit probe_dialog(UINT id = kButtonsDialog) : CDialog(id) {}
+
+    std::vector<std::string> events;
+    std::vector<UINT> keys_down, keys_up, chars, commands;
+    std::vector<LPARAM> key_lparams;
+    std::vector<CPoint> clicks;
+    std::vector<RECT> paint_rects;
+    std::vector<BOOL> paint_erase_flags;
+    BOOL init_result = TRUE;
+    // Runs in OnInitDialog after the base's; the window exists.
+    std::function<void(probe_dialog&)> on_init;
+    // Draws the update rectangle; unset: the default handling.
+    std::function<void(CPaintDC&)> painter;
+    std::function<void(probe_dialog&)> on_second;
+
+    using CWnd::Default;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg void OnDestroy();
+    afx_msg void OnSecond();
+    afx_msg LRESULT OnProbe(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// A private message answered by probe_dialog with wParam + lParam.
+const UINT kProbeMessage = WM_USER + 7;
+
+// Every test starts with the layer ready and no window open, and must end
+// with no window, device context or drawing object left.
+class ui_fixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    int m_dcs = 0;
+    int m_objects = 0;
+};
+
+// Pixel-size of a rectangle in dialog units of kButtonsDialog's font.
+RECT dialog_units_to_pixels(const unit_rect& r);
+
+// The rectangle of `child` in the client coordinates of `dialog`.
+RECT child_rect(HWND dialog, HWND child);
+
+}  // namespace ui_test
+
+#endif
