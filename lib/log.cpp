@@ -35,25 +35,9 @@ int append_text(char* buffer, int size, const char* text) {
     return qo_mbs_copy(buffer + used, text, room) == wanted;
 }
 
-// The log path is in the ANSI code page. Where the runtime's fopen takes such
-// names itself (the platform's, or ours when it maps fopen), it gets the path
-// as it is; a bare host runtime wants UTF-8.
+// The log path is in the ANSI code page, as the runtime's fopen takes it.
 FILE* open_stream(const char* path, const char* mode) {
-#if defined(_WIN32) || defined(fopen)
     return fopen(path, mode);
-#else
-    WCHAR wide[MAX_PATH + 1];
-    int n = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH + 1);
-    if (n <= 0) {
-        return nullptr;
-    }
-    char host[4 * (MAX_PATH + 1)];
-    if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, host, static_cast<int>(sizeof host), nullptr, nullptr) <=
-        0) {
-        return nullptr;
-    }
-    return fopen(host, mode);
-#endif
 }
 
 void format_stamp(char* out, size_t size, const SYSTEMTIME& t) {

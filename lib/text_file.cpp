@@ -9,40 +9,6 @@
 
 #include "data_file.h"
 
-namespace {
-
-// The C runtime of this host takes file names in UTF-8; ours are in the ANSI code page.
-FILE* open_read_stream(const char* path) {
-#ifdef _WIN32
-    return fopen(path, "rb");
-#else
-    int units = MultiByteToWideChar(CP_ACP, 0, path, -1, NULL, 0);
-    if (units <= 0) {
-        return NULL;
-    }
-    WCHAR* wide = new (std::nothrow) WCHAR[(size_t)units];
-    if (wide == NULL) {
-        return NULL;
-    }
-    FILE* stream = NULL;
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, units) == units) {
-        int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, units, NULL, 0, NULL, NULL);
-        char* host = bytes > 0 ? new (std::nothrow) char[(size_t)bytes] : NULL;
-        if (host != NULL) {
-            if (WideCharToMultiByte(CP_UTF8, 0, wide, units, host, bytes, NULL, NULL) == bytes &&
-                host[bytes - 1] == 0) {
-                stream = fopen(host, "rb");
-            }
-            delete[] host;
-        }
-    }
-    delete[] wide;
-    return stream;
-#endif
-}
-
-}  // namespace
-
 // ---- qo_variant ------------------------------------------------------------
 
 qo_variant::qo_variant(const WCHAR* text) : m_ansi(NULL) {
@@ -176,7 +142,7 @@ int qo_text_file::open(const char* path, int mode) {
     m_line_length = 0;
     m_unget_char = NIL;
     m_path = qo_strdup(path);
-    m_stream = open_read_stream(path);
+    m_stream = fopen(path, "rb");
     if (m_stream == NULL) {
         qo_log_error("qo_text_file::open(%s,mode:%x): Fail to open.", path, (unsigned)mode);
         close();

@@ -4,6 +4,7 @@
 
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,8 +18,22 @@ int _strnicmp(const char* a, const char* b, size_t n);
 int _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
 int _snprintf(char* buffer, size_t size, const char* format, ...);
 
+// The platform's runtime opens files by their ANSI (932) names; the host's
+// wants UTF-8. The program's own code calls fopen as it would there, and gets
+// this; the platform layer itself talks to the host directly.
+FILE* orvik_fopen(const char* path, const char* mode);
+
 #ifdef __cplusplus
 }
+#endif
+
+#if !defined(_WIN32) && !defined(ORVIK_PLATFORM_INTERNAL)
+#ifdef __cplusplus
+namespace std {
+using ::orvik_fopen;
+}
+#endif
+#define fopen orvik_fopen
 #endif
 
 #endif

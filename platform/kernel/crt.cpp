@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "kernel_internal.h"
 
 namespace {
 
@@ -90,3 +93,12 @@ int _snprintf(char* buffer, size_t size, const char* format, ...) {
 }
 
 }  // extern "C"
+
+extern "C" FILE* orvik_fopen(const char* path, const char* mode) {
+    std::string host;
+    if (mode == nullptr || !orvik_kernel::host_path(path, host)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return fopen(host.c_str(), mode);
+}
