@@ -211,16 +211,15 @@ void convert_row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRIC
     }
 }
 
+// Each byte holds two pixels: one table entry of two words per byte value.
 void convert_row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
-                   const DWORD* lut) {
+                   const DWORD (*pairs)[2]) {
     int i = 0;
     for (; i + 2 <= width; i += 2) {
-        const unsigned byte = *src++;
-        dst[i] = lut[byte >> 4];
-        dst[i + 1] = lut[byte & 0x0F];
+        memcpy(dst + i, pairs[*src++], 2 * sizeof(DWORD));
     }
     if (i < width) {
-        dst[i] = lut[*src >> 4];
+        dst[i] = pairs[*src][0];
     }
 }
 
@@ -550,6 +549,13 @@ void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const R
             lut[i] = i < known ? color_word(colors, (unsigned)i) : 0;
         }
     }
+    DWORD pairs[256][2];
+    if (bit_count == 4) {
+        for (int b = 0; b < 256; b++) {
+            pairs[b][0] = lut[b >> 4];
+            pairs[b][1] = lut[b & 0x0F];
+        }
+    }
     // Each row is its packed bytes and then its padding.
     const size_t stride = ((size_t)width * (size_t)bit_count + 7) / 8 + (size_t)row_padding(width, bit_count);
     for (int r = 0; r < height; r++) {
@@ -560,7 +566,7 @@ void qo_bitmap::convert_pixels(int bit_count, const unsigned char* rows, const R
                 convert_row_1(dst, src, width, lut);
                 break;
             case 4:
-                convert_row_4(dst, src, width, lut);
+                convert_row_4(dst, src, width, pairs);
                 break;
             case 8:
                 convert_row_8(dst, src, width, lut);
