@@ -419,6 +419,22 @@ TEST_F(Window, ShowsTheRobotIcon) {
     });
 }
 
+TEST_F(Window, MinimisedWindowShowsTheIconInTheMiddle) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        ShowWindow(window, SW_MINIMIZE);
+        ASSERT_TRUE(IsIconic(window));
+        InvalidateRect(window, NULL, TRUE);
+        screen s = grab(window);
+        int x = (s.width - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        int y = (s.height - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        EXPECT_EQ(kDiscGreen & 0x00C000, s.at(x + 15, y + 13)) << "the icon's body";
+        EXPECT_EQ(kRimBlue, s.at(x + 4, y + 13)) << "the icon's rim";
+        EXPECT_EQ(0, count_colour(s, kWhite)) << "no course while minimised";
+        ShowWindow(window, SW_RESTORE);
+    });
+}
+
 // The filter's own rules, given messages directly while the window exists and after.
 TEST_F(Window, MessageFilterTakesKeyDownsOfTheWindowAndItsControlsOnly) {
     HWND stale = NULL;
