@@ -7,40 +7,10 @@
 
 #include <string>
 
-#include "log.h"
+#include "fuzz_scratch.h"
 #include "text_file.h"
 
 namespace {
-
-std::string scratch_dir;
-
-void remove_scratch() {
-    unlink((scratch_dir + "/input.txt").c_str());
-    unlink((scratch_dir + "/fuzz.log").c_str());
-    for (int n = 1; n <= 9; ++n) {
-        unlink((scratch_dir + "/fuzz.log." + std::to_string(n)).c_str());
-    }
-    rmdir(scratch_dir.c_str());
-}
-
-// One scratch folder per process, holding the input file and the log.
-const std::string& input_path() {
-    static std::string path;
-    if (path.empty()) {
-        const char* base = getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/orvik-fuzz-XXXXXX";
-        char* dir = mkdtemp(&pattern[0]);
-        if (dir == nullptr) {
-            abort();
-        }
-        scratch_dir = dir;
-        atexit(remove_scratch);
-        path = scratch_dir + "/input.txt";
-        qo_log_set_path((scratch_dir + "/fuzz.log").c_str());
-    }
-    return path;
-}
 
 const int modes[] = {
     qo_text_file::RAW,
@@ -61,15 +31,7 @@ const int modes[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = input_path();
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        abort();
-    }
-    if (size > 0 && fwrite(data, 1, size, f) != size) {
-        abort();
-    }
-    fclose(f);
+    const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
 
     qo_text_file reader;
     for (int mode : modes) {
