@@ -176,12 +176,12 @@ TEST_F(BitmapRead, UnreadableFileFailsToOpen) {
     ASSERT_EQ(0, chmod(folder.c_str(), 0777));
     ASSERT_EQ(0, chmod(log_path.c_str(), 0666));
     ASSERT_EQ(0, chmod(path.c_str(), 0));
-    // The child reports into a log it may write; its result is 0 when the read failed.
+    // The check reports into a log it may write; its result is 0 when the read failed.
     int status = run_unprivileged([&]() {
         qo_log_set_path(log_path.c_str());
         qo_bitmap bmp;
         int result = bmp.read(path.c_str());
-        qo_log_set_path(nullptr);
+        qo_log_set_path(m_log.path().c_str());
         return result == 0 ? 0 : 1;
     });
     EXPECT_EQ(0, status);
