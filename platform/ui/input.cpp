@@ -267,6 +267,13 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     if (target == nullptr) {
         return true;
     }
+    if (target->kind == window_kind::button) {
+        // A button takes the focus when pressed, whoever made the press.
+        if (left) {
+            SetFocus(handle);
+        }
+        return false;
+    }
     if (target->kind != window_kind::dialog) {
         return false;
     }

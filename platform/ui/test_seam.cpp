@@ -48,8 +48,8 @@ void answer(ui_window* w) {
     }
     if (w->kind == window_kind::message_box) {
         auto* box = qobject_cast<QMessageBox*>(w->widget.data());
-        if (box == nullptr) {
-            return;
+        if (box == nullptr || !box->isVisible()) {
+            return;  // answered already
         }
         QAbstractButton* b = box->defaultButton();
         if (b == nullptr && !box->buttons().isEmpty()) {

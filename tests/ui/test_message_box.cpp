@@ -1,0 +1,176 @@
+// Message boxes, the bell, and the resources behind strings and icons.
+#include "ui_fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstring>
+
+namespace ui_test {
+namespace {
+
+class message_box_test : public ui_fixture {};
+
+QMessageBox* shown_box() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+TEST_F(message_box_test, ApplicationNameIsTheExecutablesBaseName) {
+    ASSERT_NE(AfxGetApp(), nullptr);
+    EXPECT_EQ(AfxGetApp(), &the_app);
+    EXPECT_EQ(AfxGetModuleState()->m_pCurrentWinApp, &the_app);
+    EXPECT_STREQ(the_app.m_pszAppName, "test_ui");
+    EXPECT_STREQ(AfxGetAppName(), "test_ui");
+}
+
+TEST_F(message_box_test, AfxMessageBoxShowsTextUnderTheApplicationsName) {
+    QString title;
+    QString text;
+    int buttons = 0;
+    orvik_test_on_next_modal([&](HWND box) {
+        EXPECT_EQ(orvik_test_active_modal(), box);
+        QMessageBox* b = shown_box();
+        ASSERT_NE(b, nullptr);
+        title = b->windowTitle();
+        text = b->text();
+        buttons = static_cast<int>(b->buttons().size());
+    });
+    EXPECT_EQ(AfxMessageBox("この位置は道路ではありません"), IDOK);
+    auto boxes = orvik_test_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "test_ui");
+    EXPECT_EQ(boxes[0].second, "この位置は道路ではありません");
+    EXPECT_EQ(title, QStringLiteral("test_ui"));
+    EXPECT_EQ(text, QString::fromUtf16(u"この位置は道路ではありません")) << "CP932 shown as its characters";
+    EXPECT_EQ(buttons, 1) << "OK only";
+}
+
+TEST_F(message_box_test, KeysInTheBoxPassTheFilterFirst) {
+    orvik_test_on_next_modal([&](HWND box) {
+        the_app.filter = [](int code, MSG* m) -> BOOL {
+            return code == MSGF_MESSAGEBOX && m->message == WM_KEYDOWN && m->wParam == VK_RETURN;
+        };
+        orvik_test_key(VK_RETURN);
+        EXPECT_EQ(orvik_test_active_modal(), box) << "the filter took Enter: the box stays";
+        the_app.filter = nullptr;
+        the_app.seen.clear();
+        orvik_test_key(VK_RETURN);
+        ASSERT_FALSE(the_app.seen.empty());
+        EXPECT_EQ(the_app.seen.front().code, MSGF_MESSAGEBOX);
+        EXPECT_EQ(the_app.seen.front().msg.hwnd, box);
+        EXPECT_FALSE(IsWindowVisible(box)) << "Enter answered the box";
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "本文", "題名", MB_OK), IDOK);
+    auto boxes = orvik_test_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (std::pair<std::string, std::string>{"題名", "本文"}));
+}
+
+TEST_F(message_box_test, ButtonSetsAnswerWithTheirIds) {
+    orvik_test_on_next_modal([](HWND) {
+        orvik_test_key(VK_TAB);
+        orvik_test_key(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_YESNO | MB_ICONQUESTION), IDNO);
+    orvik_test_on_next_modal([](HWND) { orvik_test_key(VK_ESCAPE); });
+    EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_OKCANCEL), IDCANCEL);
+    orvik_test_on_next_modal([](HWND) { orvik_test_key(VK_ESCAPE); });
+    EXPECT_EQ(MessageBoxA(nullptr, "!", "q", MB_OK), IDOK) << "Escape answers a box with OK alone";
+    EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_YESNOCANCEL), IDYES) << "unanswered: its first button";
+    orvik_test_message_boxes();
+}
+
+TEST_F(message_box_test, BoxFromADialogIsOwnedByItAndNestsInItsLoop) {
+    probe_dialog dlg;
+    int answer = 0;
+    dlg.on_second = [&](probe_dialog&) { answer = AfxMessageBox("内側"); };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        QWidget* owner = nullptr;
+        orvik_test_on_next_modal([&](HWND) {
+            if (QMessageBox* b = shown_box()) {
+                owner = b->parentWidget();
+            }
+        });
+        SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
+        EXPECT_NE(owner, nullptr);
+        EXPECT_EQ(orvik_test_active_modal(), h);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
+}
+
+TEST_F(message_box_test, MessageBeepRingsTheBell) {
+    EXPECT_TRUE(MessageBeep(MB_ICONERROR));
+    EXPECT_TRUE(MessageBeep(MB_OK));
+    EXPECT_EQ(orvik_test_beeps(), 2);
+}
+
+class resources_test : public ui_fixture {};
+
+TEST_F(resources_test, StringsLoadWholeCharactersOnly) {
+    CString s;
+    EXPECT_TRUE(s.LoadString(kText));
+    EXPECT_STREQ(s, "テスト文字列(&A)...");
+    EXPECT_FALSE(s.LoadString(4040));
+    EXPECT_TRUE(s.IsEmpty());
+    struct row {
+        int size;
+        const char* expected;
+    };
+    for (const row& r :
+         {row{64, "テスト文字列(&A)..."}, row{5, "テス"}, row{4, "テ"}, row{3, "テ"}, row{1, ""}}) {
+        char buffer[64];
+        memset(buffer, 'x', sizeof buffer);
+        int n = LoadStringA(AfxGetInstanceHandle(), kText, buffer, r.size);
+        EXPECT_STREQ(buffer, r.expected) << "buffer of " << r.size;
+        EXPECT_EQ(n, static_cast<int>(strlen(r.expected)));
+    }
+}
+
+TEST_F(resources_test, IconsAreSharedAndTakeTheLargeImage) {
+    HICON a = the_app.LoadIcon(kIcon);
+    HICON b = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kIcon));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    int w = 0;
+    int h = 0;
+    const uint32_t* pixels = orvik_icon_pixels(a, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(h, GetSystemMetrics(SM_CYICON));
+    EXPECT_EQ(pixels[0], kIconColor);
+    EXPECT_TRUE(DestroyIcon(a));
+    EXPECT_NE(orvik_icon_pixels(a, nullptr, nullptr), nullptr) << "a shared icon outlives DestroyIcon";
+    EXPECT_EQ(the_app.LoadIcon(4041), nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, "named"), nullptr);
+}
+
+TEST_F(resources_test, LaterTablesWinAndCanBeRemoved) {
+    static const ORVIK_STRING_RESOURCE strings[] = {{kText, "上書き"}, {4042, "追加"}};
+    static const ORVIK_RESOURCES more = {nullptr, 0, strings, 2, nullptr, 0};
+    ASSERT_TRUE(orvik_register_resources(&more));
+    CString s;
+    s.LoadString(kText);
+    EXPECT_STREQ(s, "上書き");
+    EXPECT_STREQ(orvik_find_string(4042), "追加");
+    EXPECT_NE(orvik_find_dialog(kButtonsDialog), nullptr) << "the other tables still answer";
+    orvik_unregister_resources(&more);
+    s.LoadString(kText);
+    EXPECT_STREQ(s, "テスト文字列(&A)...");
+    EXPECT_EQ(orvik_find_string(4042), nullptr);
+}
+
+TEST_F(resources_test, StringFormatting) {
+    CString s;
+    s.Format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", 1025, 10);
+    EXPECT_STREQ(s, "Bitmapが大きすぎます(1025,10), Max(1024,1024)");
+    std::string long_text(5000, 'a');
+    s.Format("%s!", long_text.c_str());
+    EXPECT_EQ(s.GetLength(), 5001);
+    s = "x";
+    s += "y";
+    EXPECT_TRUE(s == "xy");
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,151 @@
+// Mouse input and the system menu.
+#include "ui_fixture.h"
+
+#include <cstring>
+
+namespace ui_test {
+namespace {
+
+class mouse_menu_test : public ui_fixture {};
+
+POINT centre_of(HWND dialog, int id) {
+    RECT r = child_rect(dialog, GetDlgItem(dialog, id));
+    POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return p;
+}
+
+TEST_F(mouse_menu_test, ClientClickIsALeftButtonDownInClientCoordinates) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.seen.clear();
+        orvik_test_click(h, 5, 150);
+        ASSERT_EQ(dlg.clicks.size(), 1u);
+        EXPECT_EQ(dlg.clicks[0], CPoint(5, 150));
+        ASSERT_FALSE(the_app.seen.empty());
+        const MSG& m = the_app.seen.front().msg;
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN)) << "the click passes the filter first";
+        EXPECT_EQ(m.hwnd, h);
+        EXPECT_EQ(m.wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+        EXPECT_EQ(GET_X_LPARAM(m.lParam), 5);
+        EXPECT_EQ(GET_Y_LPARAM(m.lParam), 150);
+    });
+}
+
+TEST_F(mouse_menu_test, StaticTextLetsTheClickThroughToTheDialog) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        RECT text = dialog_units_to_pixels({10, 40, 100, 8});
+        orvik_test_click(h, text.left + 3, text.top + 3);
+        ASSERT_EQ(dlg.clicks.size(), 1u);
+        EXPECT_EQ(dlg.clicks[0], CPoint(text.left + 3, text.top + 3));
+    });
+}
+
+TEST_F(mouse_menu_test, EatenClickReachesNothing) {
+    probe_dialog dlg;
+    the_app.filter = [](int, MSG* m) -> BOOL { return m->message == WM_LBUTTONDOWN; };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        orvik_test_click(h, 5, 150);
+        POINT second = centre_of(h, kSecondButton);
+        orvik_test_click(h, second.x, second.y);
+    });
+    EXPECT_TRUE(dlg.clicks.empty());
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "destroy"}));
+}
+
+TEST_F(mouse_menu_test, ButtonClicksReachTheirCommandHandlers) {
+    probe_dialog dlg;
+    INT_PTR result = orvik_test_run_modal(dlg, [&](HWND h) {
+        POINT second = centre_of(h, kSecondButton);
+        orvik_test_click(h, second.x, second.y);
+        EXPECT_EQ(dlg.events.back(), "second");
+        EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton)) << "a clicked button takes the focus";
+        EXPECT_TRUE(dlg.clicks.empty()) << "a click on a control is the control's";
+        POINT ok = centre_of(h, IDOK);
+        orvik_test_click(h, ok.x, ok.y);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "second", "ok", "destroy"}));
+}
+
+TEST_F(mouse_menu_test, SystemMenuHasThePlatformsItemsThenTheAppendedOnes) {
+    probe_dialog dlg;
+    dlg.on_init = [](probe_dialog& d) {
+        CMenu* menu = d.GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        CString text;
+        ASSERT_TRUE(text.LoadString(kText));
+        EXPECT_TRUE(menu->AppendMenu(MF_SEPARATOR));
+        EXPECT_TRUE(menu->AppendMenu(MF_STRING, 16, text));
+    };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        auto items = orvik_test_system_menu_items(h);
+        ASSERT_EQ(items.size(), 4u);
+        EXPECT_EQ(items[0], (std::pair<UINT, std::string>{SC_MOVE, "移動(&M)"}));
+        EXPECT_EQ(items[1], (std::pair<UINT, std::string>{SC_CLOSE, "閉じる(&C)\tAlt+F4"}));
+        EXPECT_EQ(items[2], (std::pair<UINT, std::string>{0, ""}));
+        EXPECT_EQ(items[3], (std::pair<UINT, std::string>{16, "テスト文字列(&A)..."}));
+        CMenu* menu = dlg.GetSystemMenu(FALSE);
+        EXPECT_EQ(menu->GetMenuItemCount(), 4u);
+        EXPECT_EQ(menu->GetMenuItemID(3), 16u);
+        CString text;
+        EXPECT_EQ(menu->GetMenuString(16, text, MF_BYCOMMAND),
+                  static_cast<int>(strlen("テスト文字列(&A)...")));
+        EXPECT_STREQ(text, "テスト文字列(&A)...");
+        // Choosing the item through the menu sends its command.
+        EXPECT_TRUE(orvik_test_system_command(h, 16));
+        EXPECT_EQ(dlg.commands, std::vector<UINT>{16});
+        EXPECT_FALSE(orvik_test_system_command(h, 0x4321)) << "no such item";
+        EXPECT_EQ(dlg.commands, std::vector<UINT>{16});
+        // Reverting drops what the program appended.
+        EXPECT_EQ(dlg.GetSystemMenu(TRUE), nullptr);
+        EXPECT_EQ(orvik_test_system_menu_items(h).size(), 2u);
+    });
+}
+
+TEST_F(mouse_menu_test, CloseFromTheSystemMenuCancelsTheDialog) {
+    probe_dialog dlg;
+    INT_PTR result =
+        orvik_test_run_modal(dlg, [&](HWND h) { EXPECT_TRUE(orvik_test_system_command(h, SC_CLOSE)); });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_CLOSE});
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "cancel", "destroy"}));
+}
+
+TEST_F(mouse_menu_test, MenuKeysPassTheFilterWhichCanTakeThem) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.filter = [](int code, MSG*) -> BOOL { return code == MSGF_MENU; };
+        orvik_test_system_command(h, SC_CLOSE);
+        the_app.filter = nullptr;
+        EXPECT_TRUE(IsWindow(h)) << "the filter took the menu's Enter: nothing was chosen";
+        EXPECT_TRUE(dlg.commands.empty());
+    });
+}
+
+TEST_F(mouse_menu_test, RightClickInTheClientAreaOpensTheSystemMenu) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.seen.clear();
+        orvik_test_click(h, 20, 150, true);
+        bool menu_opened = false;
+        for (const filtered& f : the_app.seen) {
+            menu_opened |= f.code == MSGF_MENU;
+        }
+        EXPECT_TRUE(menu_opened);
+        EXPECT_TRUE(dlg.clicks.empty()) << "a right click is no left button down";
+    });
+}
+
+TEST_F(mouse_menu_test, NoSystemMenuWithoutTheStyle) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EXPECT_NE(GetSystemMenu(h, FALSE), nullptr);
+        EXPECT_EQ(GetSystemMenu(GetDlgItem(h, IDOK), FALSE), nullptr) << "a control has none";
+        EXPECT_EQ(GetMenuItemCount(nullptr), -1);
+        EXPECT_FALSE(AppendMenuA(nullptr, MF_STRING, 1, "x"));
+    });
+}
+
+}  // namespace
+}  // namespace ui_test
