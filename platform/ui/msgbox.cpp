@@ -81,7 +81,8 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         return 0;  // no desktop to show it on
     }
     ui_window* owner_window = find_window(owner);
-    QWidget* parent = owner_window != nullptr ? owner_window->widget->window() : nullptr;
+    QWidget* parent =
+        owner_window != nullptr && owner_window->widget != nullptr ? owner_window->widget->window() : nullptr;
     QPointer<QMessageBox> box = new QMessageBox(parent);
     box->setWindowTitle(from_ansi(caption_text.c_str()));
     box->setTextFormat(Qt::PlainText);

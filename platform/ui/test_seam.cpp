@@ -68,7 +68,12 @@ void modal_shown(ui_window* w) {
         // the keyboard focus where the window has put it now.
         QWidget* top = w->widget->window();
         QWidget* focus = top->focusWidget();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
         QApplication::setActiveWindow(top);
+#else
+        top->activateWindow();
+        QCoreApplication::processEvents();
+#endif
         if (focus != nullptr && QApplication::focusWidget() != focus) {
             focus->setFocus(Qt::OtherFocusReason);
         }
@@ -119,8 +124,8 @@ void shutdown_test_app() {
             }
         }
     }
-    delete g_app;
-    g_app = nullptr;
+    // The application object stays: Qt's own globals, made lazily after it,
+    // are already gone at this point and its destructor would use them.
 }
 
 struct key_spec {
