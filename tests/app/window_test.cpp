@@ -110,21 +110,29 @@ TEST_F(Window, StartsWithTheFocusOnTheEndButtonAndRegistersItselfWithTheApplicat
     EXPECT_EQ(std::vector<UINT>{IDD_ORVIK_DIALOG}, orvik_test_dialogs_shown());
 }
 
-TEST_F(Window, ArrowKeyOnTheFocusedButtonMovesTheRobot) {
+TEST_F(Window, ArrowKeyOnAFocusedButtonMovesTheRobot) {
     run([&](OrvikDlg& dlg, HWND window) {
         load(window, straight_course());
         place(dlg, window, 60, 40);
-        HWND end_button = GetDlgItem(window, IDOK);
-        ASSERT_EQ(end_button, orvik_test_focus());
-        m_log.clear();
+        // Clicking the load button gave it the focus; the end button had it before.
+        int x = 60;
+        for (int id : {IDC_LOAD_COURSE, IDOK}) {
+            SCOPED_TRACE(id);
+            HWND button = GetDlgItem(window, id);
+            SetFocus(button);
+            ASSERT_EQ(button, orvik_test_focus());
+            m_log.clear();
 
-        orvik_test_key(VK_RIGHT);
+            orvik_test_key(VK_RIGHT);
 
-        EXPECT_EQ(61, dlg.m_robot.m_x);
-        EXPECT_EQ(40, dlg.m_robot.m_y);
-        EXPECT_EQ(end_button, orvik_test_focus()) << "the key reached the dialog's own navigation";
-        EXPECT_EQ(window, orvik_test_active_modal()) << "the key pressed the button";
-        EXPECT_EQ((std::vector<std::string>{" OrvikDlg::OnKeyDown()", " TryToMove(R)"}), m_log.messages());
+            EXPECT_EQ(++x, dlg.m_robot.m_x);
+            EXPECT_EQ(40, dlg.m_robot.m_y);
+            EXPECT_EQ(button, orvik_test_focus()) << "the key reached the dialog's own navigation";
+            EXPECT_EQ(window, orvik_test_active_modal()) << "the key pressed the button";
+            EXPECT_EQ(kDiscGreen, grab(window).at(5 + x, 25 + 40)) << "a reload would have wiped the disc";
+            EXPECT_EQ((std::vector<std::string>{" OrvikDlg::OnKeyDown()", " TryToMove(R)"}),
+                      m_log.messages());
+        }
     });
 }
 
