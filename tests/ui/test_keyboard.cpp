@@ -57,6 +57,10 @@ struct dialog_key_case {
     UINT focus_after;
 };
 
+void PrintTo(const dialog_key_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class dialog_key : public keyboard_test, public ::testing::WithParamInterface<dialog_key_case> {};
 
 TEST_P(dialog_key, FilterDecidesBeforeTheDialogsHandling) {

@@ -172,5 +172,24 @@ TEST_F(resources_test, StringFormatting) {
     EXPECT_TRUE(s == "xy");
 }
 
+TEST_F(resources_test, DrawingWrappersDeleteTheirObjects) {
+    int before = orvik_gdi_live_object_count();
+    {
+        CPen pen;
+        EXPECT_TRUE(pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255)));
+        EXPECT_EQ(static_cast<HPEN>(pen), pen.m_hObject);
+        CBrush brush;
+        EXPECT_TRUE(brush.Attach(CreateSolidBrush(RGB(0, 255, 0))));
+        EXPECT_EQ(GetObjectType(static_cast<HBRUSH>(brush)), static_cast<DWORD>(OBJ_BRUSH));
+        EXPECT_EQ(orvik_gdi_live_object_count(), before + 2);
+        CBrush kept;
+        kept.Attach(CreateSolidBrush(0));
+        HGDIOBJ detached = kept.Detach();
+        EXPECT_EQ(kept.m_hObject, nullptr);
+        DeleteObject(detached);
+    }
+    EXPECT_EQ(orvik_gdi_live_object_count(), before);
+}
+
 }  // namespace
 }  // namespace ui_test

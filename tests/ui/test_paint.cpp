@@ -228,6 +228,10 @@ struct move_case {
     int x, y, width, height;
 };
 
+void PrintTo(const move_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class move_window : public paint_test, public ::testing::WithParamInterface<move_case> {};
 
 TEST_P(move_window, OuterAndClientRectanglesRoundTrip) {
