@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = size - 14;
     if (length >= 12) {
         // A run-length stream of a few bytes may claim a picture of a gigabyte;
-        // the reader allows it, the fuzzer has no time for it.
+        // the reader allows it, the fuzzer has no time for it. Courses are at
+        // most 1024 x 1024.
         int32_t width;
         int32_t height;
         memcpy(&width, data + 18, 4);
         memcpy(&height, data + 22, 4);
-        if ((int64_t)width * (int64_t)height > (1 << 22) || (int64_t)width * (int64_t)height < -(1 << 22)) {
+        if ((int64_t)width * (int64_t)height > (1 << 20) || (int64_t)width * (int64_t)height < -(1 << 20)) {
             return 0;
         }
     }
