@@ -141,3 +141,9 @@ screen grab(HWND window) {
     }
     return s;
 }
+
+// The font library keeps the patterns Qt asked it for until the process ends;
+// they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
