@@ -531,6 +531,8 @@ HWND WINAPI SetFocus(HWND handle) {
     ui_window* w = find_window(handle);
     if (w != nullptr && w->widget != nullptr) {
         w->widget->setFocus(Qt::OtherFocusReason);
+    } else if (handle == nullptr && QApplication::focusWidget() != nullptr) {
+        QApplication::focusWidget()->clearFocus();
     }
     return previous;
 }

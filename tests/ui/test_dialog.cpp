@@ -1,6 +1,9 @@
 // Modal dialogs from templates: the run, the message map, handles, placement.
 #include "ui_fixture.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstring>
 
 namespace ui_test {
@@ -213,7 +216,52 @@ TEST_F(dialog_test, SetIconReturnsThePreviousIcon) {
         EXPECT_EQ(dlg.SetIcon(icon, FALSE), nullptr);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_SETICON, ICON_BIG, 0)), icon);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_SMALL, 0)), icon);
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->windowIcon().isNull()) << "the icon becomes the window's";
     });
+}
+
+TEST_F(dialog_test, DialogDestroyingItselfInAHandlerEndsItsRun) {
+    probe_dialog dlg;
+    HWND handle = nullptr;
+    dlg.on_second = [&](probe_dialog& d) {
+        handle = d.m_hWnd;
+        EXPECT_TRUE(d.DestroyWindow());
+        EXPECT_EQ(d.m_hWnd, nullptr);
+    };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        RECT r = child_rect(h, GetDlgItem(h, kSecondButton));
+        orvik_test_click(h, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    });
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "second", "destroy"}));
+    orvik_test_process_events();  // widgets left for later go now
+}
+
+TEST_F(dialog_test, MinimisedWindowIsIconic) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EXPECT_FALSE(dlg.IsIconic());
+        ShowWindow(h, SW_MINIMIZE);
+        EXPECT_TRUE(dlg.IsIconic());
+        ShowWindow(h, SW_RESTORE);
+        EXPECT_FALSE(IsIconic(h));
+        EXPECT_FALSE(IsIconic(GetDlgItem(h, IDOK))) << "a control is never iconic";
+    });
+}
+
+TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EnableWindow(GetDlgItem(h, IDOK), FALSE);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, IDOK)));
+        SetFocus(h);  // no button focused: Enter means the default one
+        EXPECT_EQ(orvik_test_focus(), h);
+        orvik_test_key(VK_RETURN);
+        EXPECT_TRUE(IsWindow(h)) << "Enter found the default button disabled";
+    });
+    EXPECT_EQ(orvik_test_beeps(), 1);
 }
 
 }  // namespace
