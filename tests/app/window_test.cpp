@@ -101,6 +101,18 @@ TEST_F(Window, StartsWithTheFocusOnTheEndButtonAndRegistersItselfWithTheApplicat
         EXPECT_EQ("Orvik", window_text(window));
         EXPECT_EQ("終了", window_text(GetDlgItem(window, IDOK)));
         EXPECT_EQ("Bitmap読み込み", window_text(GetDlgItem(window, IDC_LOAD_COURSE)));
+        // Laid out in dialog units: the end button at (0, 0) 50 x 14, the load
+        // button at (59, 0), the client area 319 x 280.
+        RECT end = control_rect(window, IDOK), load = control_rect(window, IDC_LOAD_COURSE), client;
+        GetClientRect(window, &client);
+        double unit_x = (end.right - end.left) / 50.0, unit_y = (end.bottom - end.top) / 14.0;
+        EXPECT_EQ(0, end.left);
+        EXPECT_EQ(0, end.top);
+        EXPECT_NEAR(59 * unit_x, load.left, 1.5);
+        EXPECT_EQ(0, load.top);
+        EXPECT_EQ(end.right - end.left, load.right - load.left);
+        EXPECT_NEAR(319 * unit_x, client.right, 7);
+        EXPECT_NEAR(280 * unit_y, client.bottom, 10);
         EXPECT_EQ(10, dlg.m_radius);
         EXPECT_EQ(5, dlg.m_offset_x);
         EXPECT_EQ(25, dlg.m_offset_y);
