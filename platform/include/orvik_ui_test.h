@@ -73,7 +73,7 @@ std::vector<UINT> orvik_test_dialogs_shown();
 // Times MessageBeep rang the bell since last asked.
 int orvik_test_beeps();
 
-// Lets pending events (painting) run.
+// Lets pending events run (painting, deletions left for later).
 void orvik_test_process_events();
 
 #endif

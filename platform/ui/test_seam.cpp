@@ -395,4 +395,6 @@ int orvik_test_beeps() {
 void orvik_test_process_events() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    // Widgets whose deletion waited for their own handler to return.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

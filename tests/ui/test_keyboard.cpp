@@ -42,6 +42,7 @@ TEST_F(keyboard_test, FilterSeesTheKeyDownOfTheFocusedControlFirst) {
         }
         EXPECT_TRUE(saw_up);
         EXPECT_TRUE(dlg.keys_down.empty()) << "a control's keys do not reach the dialog's handler";
+        EXPECT_EQ(orvik_test_focus(), ok) << "the toolkit's own arrow-key navigation is off";
     });
 }
 

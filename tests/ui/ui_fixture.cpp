@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 
@@ -187,6 +188,8 @@ void ui_fixture::TearDown() {
     the_app.filter = nullptr;
     EXPECT_EQ(orvik_test_live_windows(), 0) << "windows left alive";
     EXPECT_EQ(orvik_test_active_modal(), nullptr);
+    orvik_test_process_events();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), 0) << "Qt windows left behind";
     EXPECT_EQ(orvik_gdi_live_dc_count(), m_dcs) << "device contexts left alive";
     EXPECT_EQ(orvik_gdi_live_object_count(), m_objects) << "drawing objects left alive";
 }
