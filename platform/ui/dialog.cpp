@@ -262,7 +262,7 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
         int outer_h = client.height() + m.top + m.bottom;
         outer = QPoint(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
     }
-    widget->setGeometry(outer.x() + m.left, outer.y() + m.top, client.width(), client.height());
+    place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
 
     for (int i = 0; i < t->item_count; ++i) {
         if (!add_control(w, t->items[i])) {

@@ -119,6 +119,8 @@ int run_program(int argc, char** argv);
 void set_application_names(CWinApp* app);
 void paint_window(ui_window* w, QPaintEvent* event);
 QRect client_rect(const ui_window* w);
+// Sets a top-level window's client area on the screen.
+void place_top_level(ui_window* w, const QRect& client);
 struct frame_metrics {
     int left, top, right, bottom;
 };

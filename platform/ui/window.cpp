@@ -366,6 +366,14 @@ LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
     return 0;
 }
 
+void place_top_level(ui_window* w, const QRect& client) {
+    // Without a sizing frame the user cannot resize the window; the program can.
+    if (!(w->style & WS_THICKFRAME)) {
+        w->widget->setFixedSize(client.size());
+    }
+    w->widget->setGeometry(client);
+}
+
 QRect client_rect(const ui_window* w) {
     if (w == nullptr || w->widget == nullptr) {
         return QRect();
@@ -676,8 +684,8 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     }
     if (w->widget->isWindow()) {
         frame_metrics m = frame_of(w);
-        w->widget->setGeometry(x + m.left, y + m.top, std::max(0, width - m.left - m.right),
-                               std::max(0, height - m.top - m.bottom));
+        place_top_level(w, QRect(x + m.left, y + m.top, std::max(0, width - m.left - m.right),
+                                 std::max(0, height - m.top - m.bottom)));
         resize_back_buffer(w);
     } else {
         w->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
