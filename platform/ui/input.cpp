@@ -182,7 +182,12 @@ bool handle_key(QWidget* receiver, QKeyEvent* e) {
         return call_message_filter(MSGF_MENU, &msg) != FALSE;
     }
     if (target->kind == window_kind::message_box) {
-        return call_message_filter(MSGF_MESSAGEBOX, &msg) != FALSE;
+        if (call_message_filter(MSGF_MESSAGEBOX, &msg)) {
+            return true;
+        }
+        // Escape does nothing in a box that has no Cancel.
+        return vk == VK_ESCAPE && target->widget != nullptr &&
+               !target->widget->property("orvik_escapable").toBool();
     }
     HWND handle = target->handle;
     HWND top = top_of(target)->handle;

@@ -21,20 +21,20 @@ using namespace orvik_ui;
 
 namespace {
 
-struct button_spec {
+struct button_def {
     int id;
     const char* text;  // UTF-8
     QMessageBox::ButtonRole role;
 };
 
-std::vector<button_spec> buttons_for(UINT type) {
-    const button_spec ok = {IDOK, "OK", QMessageBox::AcceptRole};
-    const button_spec cancel = {IDCANCEL, "キャンセル", QMessageBox::RejectRole};
-    const button_spec yes = {IDYES, "はい(&Y)", QMessageBox::YesRole};
-    const button_spec no = {IDNO, "いいえ(&N)", QMessageBox::NoRole};
-    const button_spec retry = {IDRETRY, "再試行(&R)", QMessageBox::AcceptRole};
-    const button_spec abort = {IDABORT, "中止(&A)", QMessageBox::RejectRole};
-    const button_spec ignore = {IDIGNORE, "無視(&I)", QMessageBox::AcceptRole};
+std::vector<button_def> buttons_for(UINT type) {
+    const button_def ok = {IDOK, "OK", QMessageBox::AcceptRole};
+    const button_def cancel = {IDCANCEL, "キャンセル", QMessageBox::RejectRole};
+    const button_def yes = {IDYES, "はい(&Y)", QMessageBox::YesRole};
+    const button_def no = {IDNO, "いいえ(&N)", QMessageBox::NoRole};
+    const button_def retry = {IDRETRY, "再試行(&R)", QMessageBox::AcceptRole};
+    const button_def abort = {IDABORT, "中止(&A)", QMessageBox::RejectRole};
+    const button_def ignore = {IDIGNORE, "無視(&I)", QMessageBox::AcceptRole};
     switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL:
             return {ok, cancel};
@@ -88,28 +88,31 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     box->setTextFormat(Qt::PlainText);
     box->setText(from_ansi(body.c_str()));
     box->setIcon(icon_for(type));
-    std::vector<button_spec> specs = buttons_for(type);
+    std::vector<button_def> defs = buttons_for(type);
     std::vector<std::pair<QAbstractButton*, int>> ids;
     int escape_id = 0;
-    for (const button_spec& spec : specs) {
-        QPushButton* b = box->addButton(QString::fromUtf8(spec.text), spec.role);
-        ids.push_back({b, spec.id});
-        if (spec.id == IDCANCEL || (spec.id == IDNO && (type & MB_TYPEMASK) == MB_YESNO)) {
-            escape_id = spec.id;
+    for (const button_def& def : defs) {
+        QPushButton* b = box->addButton(QString::fromUtf8(def.text), def.role);
+        ids.push_back({b, def.id});
+        if (def.id == IDCANCEL) {
+            escape_id = def.id;
         }
     }
     box->setDefaultButton(static_cast<QPushButton*>(ids.front().first));
-    // A box with OK alone closes with OK on Escape too, as on the platform.
+    // A box with OK alone closes with OK on Escape too, as on the platform;
+    // one without Cancel (or OK alone) cannot be dismissed at all.
     if ((type & MB_TYPEMASK) == MB_OK) {
-        box->setEscapeButton(ids.front().first);
         escape_id = IDOK;
-    } else {
-        for (const auto& entry : ids) {
-            if (entry.second == escape_id) {
-                box->setEscapeButton(entry.first);
-            }
+    }
+    for (const auto& entry : ids) {
+        if (entry.second == escape_id) {
+            box->setEscapeButton(entry.first);
         }
     }
+    if (escape_id == 0) {
+        box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    }
+    box->setProperty("orvik_escapable", escape_id != 0);
     box->setWindowModality(Qt::ApplicationModal);
     ui_window* w = add_window(window_kind::message_box, box);
     w->owner = owner_window != nullptr ? owner : nullptr;
@@ -130,7 +133,7 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         }
     }
     box->exec();
-    int result = escape_id != 0 ? escape_id : IDOK;
+    int result = escape_id != 0 ? escape_id : ids.front().second;
     if (box != nullptr) {
         QAbstractButton* clicked = box->clickedButton();
         for (const auto& entry : ids) {

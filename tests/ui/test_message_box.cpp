@@ -72,6 +72,13 @@ TEST_F(message_box_test, ButtonSetsAnswerWithTheirIds) {
         orvik_test_key(VK_RETURN);
     });
     EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_YESNO | MB_ICONQUESTION), IDNO);
+    orvik_test_on_next_modal([](HWND box) {
+        orvik_test_key(VK_ESCAPE);
+        EXPECT_TRUE(IsWindowVisible(box)) << "no Cancel: Escape does nothing";
+        orvik_test_key(VK_TAB);
+        orvik_test_key(VK_SPACE);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_YESNO), IDNO);
     orvik_test_on_next_modal([](HWND) { orvik_test_key(VK_ESCAPE); });
     EXPECT_EQ(MessageBoxA(nullptr, "?", "q", MB_OKCANCEL), IDCANCEL);
     orvik_test_on_next_modal([](HWND) { orvik_test_key(VK_ESCAPE); });
