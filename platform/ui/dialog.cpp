@@ -88,7 +88,8 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     window_kind kind;
     QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
     if (same_class(item.class_name, "BUTTON")) {
-        auto* button = new QPushButton(control_text(item.text, true), parent);
+        auto* button = new QPushButton(parent);
+        set_button_text(button, item.text);
         // Enter and Tab belong to the dialog's keyboard handling alone.
         button->setAutoDefault(false);
         button->setDefault(false);

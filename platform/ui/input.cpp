@@ -3,6 +3,7 @@
 // else sees them.
 #include "ui_internal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -205,6 +206,16 @@ bool handle_key(QWidget* receiver, QKeyEvent* e) {
             SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
         } else if (vk == VK_F4) {
             SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (ui_window* dialog = find_window(top)) {
+            // Alt and a button's mnemonic press the button.
+            for (ui_window* c : dialog->children) {
+                auto* button = qobject_cast<QAbstractButton*>(c->widget.data());
+                if (button != nullptr && button->isEnabled() && button->isVisibleTo(dialog->widget) &&
+                    mnemonic_of(button->text()) == vk) {
+                    SendMessageA(c->handle, 0x00F5 /* BM_CLICK */, 0, 0);
+                    break;
+                }
+            }
         }
         return true;
     }

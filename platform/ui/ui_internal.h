@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QMenu;
 
 namespace orvik_ui {
@@ -143,6 +144,9 @@ std::string to_ansi(const QString& text);
 // The text of a static control or a button: "&&" is "&", a single "&" marks
 // the mnemonic.
 QString control_text(const char* text, bool mnemonic_for_qt);
+void set_button_text(QAbstractButton* button, const char* text);
+// The letter or digit a control's text marks with '&', 0 for none.
+UINT mnemonic_of(const QString& text);
 
 QImage icon_image(HICON icon);
 // Icon group `id` as an image of the given size or the nearest one.

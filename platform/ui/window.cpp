@@ -5,6 +5,7 @@
 #include "orvik_platform.h"
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
@@ -374,6 +375,31 @@ void place_top_level(ui_window* w, const QRect& client) {
     w->widget->setGeometry(client);
 }
 
+void set_button_text(QAbstractButton* button, const char* text) {
+    button->setText(control_text(text, true));
+    // The mnemonic is the dialog's to handle, after the message filter; the
+    // toolkit's own shortcut would act before the filter sees the key.
+    button->setShortcut(QKeySequence());
+}
+
+UINT mnemonic_of(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (text[i + 1] == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            QChar c = text[i + 1].toUpper();
+            if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+                return c.unicode();
+            }
+            return 0;
+        }
+    }
+    return 0;
+}
+
 QRect client_rect(const ui_window* w) {
     if (w == nullptr || w->widget == nullptr) {
         return QRect();
@@ -575,7 +601,7 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
     switch (w->kind) {
         case window_kind::button:
             if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
-                button->setText(control_text(text, true));
+                set_button_text(button, text);
             }
             break;
         case window_kind::static_text:

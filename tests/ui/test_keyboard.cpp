@@ -242,6 +242,20 @@ TEST_F(keyboard_test, AltF4Closes) {
     EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_CLOSE});
 }
 
+TEST_F(keyboard_test, AltAndAMnemonicPressTheButtonAfterTheFilter) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.filter = [](int, MSG* m) -> BOOL { return m->message == WM_SYSKEYDOWN; };
+        orvik_test_key('S', ORVIK_TEST_ALT);
+        EXPECT_EQ(dlg.events.back(), "init") << "the filter took it";
+        the_app.filter = nullptr;
+        orvik_test_key('S', ORVIK_TEST_ALT);
+        EXPECT_EQ(dlg.events.back(), "second");
+        orvik_test_key('Q', ORVIK_TEST_ALT);
+        EXPECT_TRUE(IsWindow(h));
+    });
+}
+
 TEST_F(keyboard_test, KeyStateFollowsTheInput) {
     probe_dialog dlg(kPlainDialog);
     SHORT shift_during = 0;

@@ -13,7 +13,7 @@ const DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 const ORVIK_DIALOG_ITEM kButtonsItems[] = {
     {"BUTTON", "OK", 0, IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kOkUnits.x, kOkUnits.y,
      kOkUnits.cx, kOkUnits.cy},
-    {"BUTTON", "Second", 0, kSecondButton, kButton, kSecondUnits.x, kSecondUnits.y, kSecondUnits.cx,
+    {"BUTTON", "&Second", 0, kSecondButton, kButton, kSecondUnits.x, kSecondUnits.y, kSecondUnits.cx,
      kSecondUnits.cy},
     {"BUTTON", "キャンセル", 0, IDCANCEL, kButton, kCancelUnits.x, kCancelUnits.y, kCancelUnits.cx,
      kCancelUnits.cy},
