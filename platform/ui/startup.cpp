@@ -13,10 +13,11 @@ namespace orvik_ui {
 namespace {
 
 test_hooks* g_hooks = nullptr;
+int g_beeps = 0;
 bool g_main_loop = false;
 
 void ring_bell(UINT) {
-    note_beep();
+    ++g_beeps;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         QApplication::beep();
     }
@@ -27,6 +28,12 @@ void ring_bell(UINT) {
 test_hooks* hooks() {
     return g_hooks;
 }
+int take_beep_count() {
+    int n = g_beeps;
+    g_beeps = 0;
+    return n;
+}
+
 void set_hooks(test_hooks* h) {
     g_hooks = h;
 }

@@ -19,7 +19,6 @@ using namespace orvik_ui;
 
 namespace {
 
-int g_beeps = 0;
 bool g_initialised = false;
 QApplication* g_app = nullptr;
 int g_argc = 1;
@@ -202,14 +201,6 @@ QWidget* key_target() {
 
 }  // namespace
 
-namespace orvik_ui {
-
-void note_beep() {
-    ++g_beeps;
-}
-
-}  // namespace orvik_ui
-
 void orvik_test_init() {
     if (!g_initialised) {
         if (QCoreApplication::instance() == nullptr) {
@@ -387,9 +378,7 @@ std::vector<UINT> orvik_test_dialogs_shown() {
 }
 
 int orvik_test_beeps() {
-    int n = g_beeps;
-    g_beeps = 0;
-    return n;
+    return take_beep_count();
 }
 
 void orvik_test_process_events() {

@@ -168,7 +168,8 @@ struct test_hooks {
 };
 test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);
-void note_beep();
+// Times the bell rang since last asked.
+int take_beep_count();
 
 // Guards a window's event handler so that the window is not deleted under it.
 class busy_guard {
