@@ -299,6 +299,7 @@ INT_PTR run_modal(ui_window* w) {
         return w->result;
     }
     QWidget* widget = w->widget;
+    w->covered = remember_focus(w->owner);
     widget->setWindowModality(Qt::ApplicationModal);
     widget->show();
     widget->activateWindow();
@@ -384,7 +385,58 @@ void destroy_window(ui_window* w) {
     }
     w = find_window(handle);
     if (w != nullptr) {
+        covered_focus covered = w->covered;
         remove_window(w);
+        give_back_focus(covered);
+    }
+}
+
+covered_focus remember_focus(HWND owner) {
+    covered_focus covered;
+    covered.window = GetActiveWindow();
+    if (covered.window == nullptr) {
+        covered.window = IsWindow(owner) ? owner : nullptr;
+    }
+    HWND focus = GetFocus();
+    if (focus != nullptr && covered.window != nullptr &&
+        (focus == covered.window || IsChild(covered.window, focus))) {
+        covered.focus = focus;
+    }
+    return covered;
+}
+
+void give_back_focus(const covered_focus& covered) {
+    ui_window* w = find_window(covered.window);
+    if (w == nullptr || w->widget == nullptr) {
+        return;
+    }
+    QWidget* top = w->widget->window();
+    if (!top->isVisible()) {
+        return;
+    }
+    // A modal window still open over it keeps the activation.
+    const std::vector<HWND>& stack = modal_stack();
+    if (!stack.empty() && stack.back() != covered.window && IsWindowVisible(stack.back())) {
+        return;
+    }
+    HWND focus = nullptr;
+    if (covered.focus != nullptr && covered.focus != covered.window &&
+        IsChild(covered.window, covered.focus) && IsWindowVisible(covered.focus) &&
+        IsWindowEnabled(covered.focus)) {
+        focus = covered.focus;
+    } else if (w->kind == window_kind::dialog) {
+        ui_window* first = first_tab_stop(w);
+        focus = first != nullptr ? first->handle : nullptr;
+    }
+    // The window system is asked; where the toolkit allows, its own idea of
+    // the active window follows at once, so that the next key reaches it
+    // (otherwise once the window system's activation has been delivered).
+    top->activateWindow();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    QApplication::setActiveWindow(top);
+#endif
+    if (focus != nullptr) {
+        SetFocus(focus);
     }
 }
 

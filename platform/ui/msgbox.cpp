@@ -80,6 +80,7 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return 0;  // no desktop to show it on
     }
+    covered_focus covered = remember_focus(owner);
     ui_window* owner_window = find_window(owner);
     QWidget* parent =
         owner_window != nullptr && owner_window->widget != nullptr ? owner_window->widget->window() : nullptr;
@@ -148,5 +149,6 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         remove_window(again);
     }
     delete box.data();
+    give_back_focus(covered);
     return result;
 }

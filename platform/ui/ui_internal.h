@@ -28,6 +28,13 @@ enum class window_kind { dialog, button, static_text, static_icon, message_box, 
 
 struct ui_window;
 
+// The window a modal window covers, and its control that had the focus:
+// given back when the modal window closes.
+struct covered_focus {
+    HWND window = nullptr;
+    HWND focus = nullptr;
+};
+
 // The top-level widget of a dialog; it is also the dialog's client area.
 class dialog_widget : public QWidget {
 public:
@@ -69,6 +76,7 @@ struct ui_window {
     QEventLoop* loop = nullptr;
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
+    covered_focus covered;  // while the dialog runs modally
 
     // Painting: the back buffer the client area shows, and the update region.
     QImage back;
@@ -112,6 +120,13 @@ void main_window_destroyed();
 BOOL call_message_filter(int code, MSG* msg);
 // The modal windows open (dialogs and message boxes), innermost last.
 std::vector<HWND>& modal_stack();
+// Taken just before a modal window is shown: the active window (else
+// `owner`) and its focus.
+covered_focus remember_focus(HWND owner);
+// Once the modal window has gone: the covered window is active again, with
+// the focus on its control if that can still take it, else on its first tab
+// stop.
+void give_back_focus(const covered_focus& covered);
 // Runs the main loop until the main window is destroyed.
 int run_main_loop();
 // The platform's entry point after the display check.
