@@ -410,6 +410,70 @@ TEST_F(Window, KeysInTheAboutBoxTakeTheUsualPath) {
     });
 }
 
+// A message box or the about box closing gives the window its focus back, so
+// the arrow keys drive the robot again without a click on a button first.
+TEST_F(Window, ArrowKeysStillDriveAfterAMessageBox) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, straight_course());
+        place(dlg, window, 60, 40);
+        HWND end_button = GetDlgItem(window, IDOK);
+        SetFocus(end_button);
+        ASSERT_EQ(end_button, orvik_test_focus());
+        orvik_test_message_boxes();
+        orvik_test_dialogs_shown();
+
+        HWND modal = NULL;
+        auto answer_with_enter = [&](HWND shown) {
+            modal = shown;
+            orvik_test_key(VK_RETURN);
+        };
+        struct step {
+            const char* what;
+            std::function<void()> open;
+        };
+        const step steps[] = {
+            {"message box",
+             [&]() {
+                 place(dlg, window, 60, 50);
+                 EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"test_app", kNotRoad}}),
+                           orvik_test_message_boxes());
+             }},
+            {"about box",
+             [&]() {
+                 EXPECT_TRUE(orvik_test_system_command(window, IDM_ABOUTBOX));
+                 EXPECT_EQ(std::vector<UINT>{IDD_ABOUTBOX}, orvik_test_dialogs_shown());
+             }},
+        };
+        for (const step& s : steps) {
+            SCOPED_TRACE(s.what);
+            int x = dlg.m_robot.m_x;
+            modal = NULL;
+            orvik_test_on_next_modal(answer_with_enter);
+            s.open();
+            ASSERT_NE(nullptr, modal);
+            EXPECT_FALSE(IsWindow(modal)) << "closed";
+            EXPECT_EQ(x, dlg.m_robot.m_x) << "the robot has not moved";
+            EXPECT_EQ(window, orvik_test_active_modal());
+            EXPECT_EQ(end_button, orvik_test_focus()) << "the focus is back on the end button";
+            m_log.clear();
+
+            orvik_test_key(VK_RIGHT);
+
+            ++x;
+            EXPECT_EQ(x, dlg.m_robot.m_x);
+            EXPECT_EQ(40, dlg.m_robot.m_y);
+            EXPECT_EQ((std::vector<std::string>{" OrvikDlg::OnKeyDown()", " TryToMove(R)"}),
+                      m_log.messages());
+            EXPECT_EQ(end_button, orvik_test_focus());
+            screen shown = grab(window);
+            int cx = 5 + x, cy = 25 + 40;
+            EXPECT_EQ(kDiscGreen, shown.at(cx, cy)) << "the disc has moved on screen";
+            EXPECT_EQ(kRimBlue, shown.at(cx - 10, cy));
+            EXPECT_EQ(kRoadRed, shown.at(cx - 11, cy)) << "the course where the old outline was";
+        }
+    });
+}
+
 TEST_F(Window, OtherSystemCommandsGoToTheDefaultHandling) {
     INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { orvik_test_system_command(window, SC_CLOSE); });
     EXPECT_EQ(IDCANCEL, result);
