@@ -655,7 +655,11 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
         return FALSE;
     }
     QRect client = client_rect(w);
-    w->invalidated.push_back(rect != nullptr ? *rect : rect_of(client));
+    // Kept for the test seam only: the program would otherwise collect one
+    // rectangle per move for as long as it runs.
+    if (hooks() != nullptr) {
+        w->invalidated.push_back(rect != nullptr ? *rect : rect_of(client));
+    }
     if (w->kind != window_kind::dialog) {
         w->widget->update();
         return TRUE;
