@@ -54,7 +54,8 @@ int orvik_test_live_windows();
 bool orvik_test_grab(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 
 // The rectangles passed to InvalidateRect for `window` since last asked (a
-// null rectangle is reported as the whole client area).
+// null rectangle is reported as the whole client area); recorded only once
+// orvik_test_init has run.
 std::vector<RECT> orvik_test_invalidated(HWND window);
 
 // Opens the system menu of `window` and chooses the item `id` through the

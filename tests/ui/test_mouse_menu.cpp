@@ -103,6 +103,28 @@ TEST_F(mouse_menu_test, SystemMenuHasThePlatformsItemsThenTheAppendedOnes) {
     });
 }
 
+TEST_F(mouse_menu_test, MenuTextIsCutByWholeCharacters) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        HMENU menu = GetSystemMenu(h, FALSE);
+        ASSERT_NE(menu, nullptr);
+        const std::string whole = "移動(&M)";
+        ASSERT_EQ(whole.size(), 8u) << "two double-byte characters, then four bytes";
+        struct cut_case {
+            int size;
+            size_t kept;
+        };
+        for (const cut_case& c :
+             {cut_case{2, 0}, cut_case{3, 2}, cut_case{4, 2}, cut_case{5, 4}, cut_case{9, 8}}) {
+            char buffer[16];
+            memset(buffer, 'x', sizeof buffer);
+            int n = GetMenuStringA(menu, SC_MOVE, buffer, c.size, MF_BYCOMMAND);
+            EXPECT_EQ(n, static_cast<int>(c.kept)) << "buffer of " << c.size;
+            EXPECT_EQ(std::string(buffer), whole.substr(0, c.kept)) << "buffer of " << c.size;
+        }
+    });
+}
+
 TEST_F(mouse_menu_test, CloseFromTheSystemMenuCancelsTheDialog) {
     probe_dialog dlg;
     INT_PTR result =
