@@ -64,7 +64,8 @@ BOOL OrvikDlg::OnInitDialog() {
 }
 
 void OrvikDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    // Only the low four bits are the platform's own.
+    if ((nID & ~0xFu) == IDM_ABOUTBOX) {
         AboutDlg dlgAbout;
         dlgAbout.DoModal();
     } else {

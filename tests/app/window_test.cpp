@@ -474,6 +474,32 @@ TEST_F(Window, ArrowKeysStillDriveAfterAMessageBox) {
     });
 }
 
+// The low four bits of a system command are the platform's; every other bit
+// tells commands apart.
+TEST_F(Window, AboutCommandIgnoresOnlyTheLowFourBits) {
+    struct command_case {
+        WPARAM id;
+        bool opens;
+    };
+    const command_case cases[] = {
+        {IDM_ABOUTBOX, true},
+        {IDM_ABOUTBOX | 0xF, true},
+        {IDM_ABOUTBOX | 0x10000, false},
+        {IDM_ABOUTBOX | 0x80000000u, false},
+        {IDM_ABOUTBOX + 0x10, false},
+    };
+    run([&](OrvikDlg& dlg, HWND window) {
+        orvik_test_dialogs_shown();
+        for (const command_case& c : cases) {
+            SendMessage(window, WM_SYSCOMMAND, c.id, 0);
+            EXPECT_EQ(c.opens ? std::vector<UINT>{IDD_ABOUTBOX} : std::vector<UINT>{},
+                      orvik_test_dialogs_shown())
+                << std::hex << c.id;
+            EXPECT_EQ(window, orvik_test_active_modal()) << std::hex << c.id;
+        }
+    });
+}
+
 TEST_F(Window, OtherSystemCommandsGoToTheDefaultHandling) {
     INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { orvik_test_system_command(window, SC_CLOSE); });
     EXPECT_EQ(IDCANCEL, result);
