@@ -326,6 +326,59 @@ TEST_F(Window, MoveRepaintsOnlyTheTwoSquares) {
     });
 }
 
+// Every direction of a move, the diagonal ones included: the repainted area is
+// the union of the old and the new 20 x 20 square, in client coordinates.
+struct move_repaint_case {
+    const char* name;
+    UINT vk;
+    std::vector<road_pixel> road;  // besides the robot's own pixel at (60, 40)
+    int new_x;
+    int new_y;
+    RECT area;  // in course coordinates
+};
+
+void PrintTo(const move_repaint_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowMove : public Window, public ::testing::WithParamInterface<move_repaint_case> {};
+
+TEST_P(WindowMove, RepaintsTheUnionOfTheTwoSquares) {
+    const move_repaint_case& c = GetParam();
+    std::vector<road_pixel> road = c.road;
+    road.push_back({60, 40});
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window, course_bmp(120, 80, road));
+        place(dlg, window, 60, 40);
+        ASSERT_EQ(60, dlg.m_robot.m_x);
+        int one_disc = count_colour(grab(window), kDiscGreen);
+        orvik_test_invalidated(window);
+
+        orvik_test_key(c.vk);
+
+        ASSERT_EQ(c.new_x, dlg.m_robot.m_x);
+        ASSERT_EQ(c.new_y, dlg.m_robot.m_y);
+        std::vector<RECT> rects = orvik_test_invalidated(window);
+        ASSERT_EQ(1u, rects.size());
+        RECT expected = c.area;
+        OffsetRect(&expected, dlg.m_offset_x, dlg.m_offset_y);
+        EXPECT_TRUE(EqualRect(&expected, &rects[0]))
+            << rects[0].left << "," << rects[0].top << "," << rects[0].right << "," << rects[0].bottom;
+        screen s = grab(window);
+        EXPECT_EQ(kDiscGreen, s.at(5 + c.new_x, 25 + c.new_y));
+        EXPECT_EQ(one_disc, count_colour(s, kDiscGreen)) << "the old disc is gone";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, WindowMove,
+    ::testing::Values(move_repaint_case{"Left", VK_LEFT, {{59, 40}}, 59, 40, {49, 30, 70, 50}},
+                      move_repaint_case{"Up", VK_UP, {{60, 39}}, 60, 39, {50, 29, 70, 50}},
+                      move_repaint_case{"Down", VK_DOWN, {{60, 41}}, 60, 41, {50, 30, 70, 51}},
+                      move_repaint_case{"RightBendingUp", VK_RIGHT, {{61, 39}}, 61, 39, {50, 29, 71, 50}},
+                      move_repaint_case{"LeftBendingDown", VK_LEFT, {{59, 41}}, 59, 41, {49, 30, 70, 51}}),
+    [](const ::testing::TestParamInfo<move_repaint_case>& info) { return info.param.name; });
+
 TEST_F(Window, KeyWithoutACourseOnlyReports) {
     run([&](OrvikDlg& dlg, HWND window) {
         screen before = grab(window);
@@ -504,6 +557,27 @@ TEST_F(Window, OtherSystemCommandsGoToTheDefaultHandling) {
     INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { orvik_test_system_command(window, SC_CLOSE); });
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ(std::vector<UINT>{IDD_ORVIK_DIALOG}, orvik_test_dialogs_shown()) << "no about box";
+}
+
+// The program's start: the simulator window runs as the main window, and
+// start-up reports that the program ends once it closes.
+TEST_F(Window, StartUpRunsTheWindowAndEndsWithIt) {
+    HWND shown = NULL;
+    orvik_test_on_next_modal([&](HWND window) {
+        shown = window;
+        ASSERT_NE(nullptr, theApp.m_pMainWnd);
+        EXPECT_EQ(window, theApp.m_pMainWnd->m_hWnd);
+        EXPECT_EQ(window, theApp.m_dialog_hwnd);
+        EXPECT_EQ("Orvik", window_text(window));
+        click_control(window, IDOK);
+    });
+
+    EXPECT_FALSE(theApp.InitInstance());
+
+    EXPECT_NE(nullptr, shown);
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_EQ(std::vector<UINT>{IDD_ORVIK_DIALOG}, orvik_test_dialogs_shown());
+    EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
 }
 
 TEST_F(Window, EndButtonClosesTheWindow) {
