@@ -29,15 +29,17 @@ trap cleanup EXIT INT TERM
 cp "$orvik" "$work/Orvik"
 printf 'map,%s\ninside_size,1\n' "$here/courses/large.bmp" > "$work/Orvik.conf"
 
-display=":$(( ($$ % 400) + 100 ))"
-Xvfb "$display" -screen 0 1600x1400x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display number itself and tells it once it is ready,
+# so that the program never lands on another server that already had it.
+Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 i=0
-until xwininfo -root >/dev/null 2>&1; do
+until [ -s "$work/display" ]; do
   i=$((i + 1)); [ $i -lt 500 ] || { echo "Xvfb did not start" >&2; exit 1; }
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.01
 done
+export DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb
 
 now_ms() { date +%s%3N; }
 
