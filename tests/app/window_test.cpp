@@ -441,6 +441,55 @@ TEST_F(Window, AboutItemOpensTheAboutBox) {
     });
 }
 
+// The about box as shown: the robot icon at the left, the version text beside
+// it, the OK button at the right, laid out in dialog units.
+TEST_F(Window, AboutBoxShowsTheIconTheTextAndTheButton) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        bool shown = false;
+        orvik_test_on_next_modal([&](HWND box) {
+            shown = true;
+            RECT ok = control_rect(box, IDOK);
+            double unit_x = (ok.right - ok.left) / 50.0, unit_y = (ok.bottom - ok.top) / 14.0;
+            EXPECT_NEAR(178 * unit_x, ok.left, 1.5);
+            EXPECT_NEAR(7 * unit_y, ok.top, 1.5);
+            RECT client;
+            GetClientRect(box, &client);
+            EXPECT_NEAR(235 * unit_x, client.right, 7);
+            EXPECT_NEAR(55 * unit_y, client.bottom, 5);
+
+            screen s = grab(box);
+            const uint32_t body = 0x00C000;
+            int icon_left = s.width, icon_top = s.height, body_pixels = 0;
+            for (int y = 0; y < s.height; ++y) {
+                for (int x = 0; x < s.width; ++x) {
+                    if (s.at(x, y) == body) {
+                        ++body_pixels;
+                        icon_left = std::min(icon_left, x);
+                        icon_top = std::min(icon_top, y);
+                    }
+                }
+            }
+            ASSERT_GT(body_pixels, 50) << "no robot icon";
+            EXPECT_GE(icon_left, int(11 * unit_x)) << "the icon starts at (11, 17)";
+            EXPECT_LT(icon_left, int(40 * unit_x)) << "left of the text";
+            EXPECT_GE(icon_top, int(17 * unit_y));
+
+            // Some pixels of the text's box differ from the background.
+            uint32_t background = s.at(int(100 * unit_x), int(45 * unit_y));
+            int ink = 0;
+            for (int y = int(10 * unit_y); y < int(18 * unit_y); ++y) {
+                for (int x = int(40 * unit_x); x < int(159 * unit_x); ++x) {
+                    ink += s.at(x, y) != background;
+                }
+            }
+            EXPECT_GT(ink, 30) << "no version text";
+        });
+
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_ABOUTBOX));
+        EXPECT_TRUE(shown);
+    });
+}
+
 TEST_F(Window, KeysInTheAboutBoxTakeTheUsualPath) {
     run([&](OrvikDlg& dlg, HWND window) {
         load(window, straight_course());
