@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "kernel_internal.h"
 
@@ -31,16 +32,40 @@ private:
     iconv_t m_cd;
 };
 
-converter& to_utf16(orvik_kernel::code_page page) {
-    thread_local converter from_932("UTF-16LE", "CP932");
-    thread_local converter from_utf8("UTF-16LE", "UTF-8");
-    return page == orvik_kernel::code_page::cp932 ? from_932 : from_utf8;
+// Set when this thread's descriptors are gone. A thread's own objects are
+// destroyed before the destructors of static objects run at exit, and those
+// may still name a file; a plain flag outlives them.
+thread_local bool t_converters_gone = false;
+
+struct converter_set {
+    converter from_932{"UTF-16LE", "CP932"};
+    converter from_utf8{"UTF-16LE", "UTF-8"};
+    converter to_932{"CP932", "UTF-16LE"};
+    converter to_utf8{"UTF-8", "UTF-16LE"};
+    ~converter_set() { t_converters_gone = true; }
+};
+
+// The thread's descriptor for one direction; once the thread's set is gone,
+// one made in `spare` for this call alone.
+converter& pick(converter converter_set::*which, const char* to, const char* from,
+                std::optional<converter>& spare) {
+    if (!t_converters_gone) {
+        thread_local converter_set set;
+        return set.*which;
+    }
+    spare.emplace(to, from);
+    return *spare;
 }
 
-converter& from_utf16(orvik_kernel::code_page page) {
-    thread_local converter to_932("CP932", "UTF-16LE");
-    thread_local converter to_utf8("UTF-8", "UTF-16LE");
-    return page == orvik_kernel::code_page::cp932 ? to_932 : to_utf8;
+converter& to_utf16(orvik_kernel::code_page page, std::optional<converter>& spare) {
+    return page == orvik_kernel::code_page::cp932
+               ? pick(&converter_set::from_932, "UTF-16LE", "CP932", spare)
+               : pick(&converter_set::from_utf8, "UTF-16LE", "UTF-8", spare);
+}
+
+converter& from_utf16(orvik_kernel::code_page page, std::optional<converter>& spare) {
+    return page == orvik_kernel::code_page::cp932 ? pick(&converter_set::to_932, "CP932", "UTF-16LE", spare)
+                                                  : pick(&converter_set::to_utf8, "UTF-8", "UTF-16LE", spare);
 }
 
 bool is_lead_byte(unsigned char c) {
@@ -176,7 +201,8 @@ namespace orvik_kernel {
 bool decode(code_page page, const char* text, size_t length, bool strict, std::u16string& out) {
     out.clear();
     std::string bytes;
-    bool ok = run(to_utf16(page), text, length, bytes,
+    std::optional<converter> spare;
+    bool ok = run(to_utf16(page, spare), text, length, bytes,
                   [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
                       if (strict)
                           return false;
@@ -219,7 +245,8 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
         bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
     }
-    return run(from_utf16(page), bytes.data(), bytes.size(), out,
+    std::optional<converter> spare;
+    return run(from_utf16(page, spare), bytes.data(), bytes.size(), out,
                [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
                    if (strict)
                        return false;

@@ -1,6 +1,11 @@
 // Code-page conversions: counts, terminators, replacements, and the bounds of both buffers.
 #include <windows.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -286,6 +291,38 @@ TEST(code_pages, ansi_page_is_932_and_round_trips_the_library_texts) {
         ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, wide.data(), n, back.data(), m, nullptr, nullptr), m);
         EXPECT_STREQ(back.data(), text);
     }
+}
+
+// Runs in a child at exit, after the thread's own objects are gone, as the
+// destructor of a static object would.
+void convert_at_exit() {
+    char16_t wide[4] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, "表", 2, wide, 4) != 1 || wide[0] != 0x8868)
+        _exit(1);
+    char back[4] = {};
+    if (WideCharToMultiByte(CP_ACP, 0, wide, 1, back, 4, nullptr, nullptr) != 2 ||
+        std::strcmp(back, "表") != 0)
+        _exit(2);
+    if (GetFileAttributesA("\\") != FILE_ATTRIBUTE_DIRECTORY)
+        _exit(3);
+    _exit(0);
+}
+
+TEST(code_pages, still_convert_while_static_objects_are_destroyed) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char16_t wide[4];
+        if (MultiByteToWideChar(CP_ACP, 0, "a", 1, wide, 4) != 1)
+            _exit(4);
+        std::atexit(convert_at_exit);
+        std::exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
