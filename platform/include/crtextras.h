@@ -5,6 +5,11 @@
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
+#ifdef __cplusplus
+// <cstdio> undefines fopen when it is first included: take that in now, so
+// that a later inclusion (through <string>, say) keeps the definition below.
+#include <cstdio>
+#endif
 
 #ifdef __cplusplus
 extern "C" {

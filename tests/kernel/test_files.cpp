@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -733,6 +735,34 @@ TEST(ansi_names, reach_the_host_as_utf8) {
     EXPECT_EQ(read_file(dir.path() + "/" + u8"複写.txt"), ansi_names[0]);
     EXPECT_TRUE(DeleteFileA(moved.c_str()));
     EXPECT_FALSE(entry_exists(dir.path() + "/" + u8"移動.txt"));
+}
+
+TEST(ansi_names, runtime_streams_open_by_ansi_name) {
+    temp_dir dir;
+    mkdir((dir.path() + "/" + u8"設定").c_str(), 0755);
+    // The program opens its configuration, log and course files with ANSI names.
+    std::string ansi = dir.path() + "/設定\\表.conf";
+    FILE* out = std::fopen(ansi.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_GE(std::fputs("map,表.bmp\n", out), 0);
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(read_file(dir.path() + "/" + u8"設定/表.conf"), "map,表.bmp\n");
+
+    FILE* in = std::fopen(ansi.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char line[32] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "map,表.bmp\n");
+    std::fclose(in);
+
+    EXPECT_EQ(std::fopen(dir.file("none.conf").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    // Neither a name that is no text of the code page nor a missing one reaches the host.
+    EXPECT_EQ(std::fopen((dir.path() + "/bad\x81").c_str(), "w"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(std::fopen(nullptr, "rb"), nullptr);
+    EXPECT_EQ(std::fopen(ansi.c_str(), nullptr), nullptr);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{u8"設定"}));
 }
 
 }  // namespace
