@@ -76,13 +76,16 @@ const char* qo_path::with_extension(const char* ext) {
     }
     m_with_extension = qo_string();
     qo_string_buffer result(MAX_PATH, 32000);
-    result.append(m_path.c_str(), m_length - static_cast<int>(strlen(m_extension)));
+    int whole = result.append(m_path.c_str(), m_length - static_cast<int>(strlen(m_extension)));
     // A file name without a dot gets one, so that "prog" becomes "prog.conf".
     bool has_dot = m_extension[0] != '\0' || (m_length > 0 && m_path.c_str()[m_length - 1] == '.');
-    if (!has_dot) {
-        result.append(".");
+    if (whole && !has_dot) {
+        whole = result.append(".");
     }
-    result.append(ext);
+    // A cut path takes nothing more: the extension would not follow on from it.
+    if (whole) {
+        result.append(ext);
+    }
     m_with_extension = result.c_str();
     return m_with_extension.c_str();
 }

@@ -115,6 +115,13 @@ TEST(Path, WithExtensionIsCutAtWholeCharacters) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(std::strlen(result), 32000u);
     EXPECT_EQ(std::string(result), (path.substr(0, path.size() - 3) + "conf").substr(0, 32000));
+
+    // A double-byte character across the limit is left out whole, never split.
+    std::string folder = "C:\\" + std::string(31996, 'd');
+    qo_path q((folder + "\x82\xA0\\p.exe").c_str());
+    result = q.with_extension(".conf");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result), folder);
 }
 
 TEST(Path, BaseNameIsAtMost260Bytes) {
