@@ -61,7 +61,11 @@ int qo_config::read_config_file(const char* path) {
                 comma = 1;
                 break;
             }
-            key.append(ch);
+            // Once a character has not fitted, later ones would not follow on
+            // from the kept text: the key stays cut there.
+            if (key.is_success()) {
+                key.append(ch);
+            }
         }
         p = qo_skip_blanks(const_cast<char*>(p));
         if (!comma) {

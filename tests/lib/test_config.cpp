@@ -258,6 +258,18 @@ TEST_F(Config, VeryLongKeyIsCut) {
     EXPECT_STREQ(config.head()->m_value.c_str(), "v");
 }
 
+TEST_F(Config, LongKeyIsCutWhereTheFirstCharacterDidNotFit) {
+    // One byte of room is left when a double-byte character arrives: the key
+    // ends before it, and the one-byte characters behind it stay out too.
+    const std::string kept(0x100000 - 1, 'k');
+    std::string path = make(kept + "\x82\xA0" + "xy,v\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    ASSERT_NE(config.head(), nullptr);
+    EXPECT_EQ(std::string(config.head()->m_key.c_str()), kept);
+    EXPECT_STREQ(config.head()->m_value.c_str(), "v");
+}
+
 // The default file lies beside the running executable, which here is the test
 // program. All cases run in one test so that no two processes share the files.
 class executable_files {
