@@ -95,6 +95,31 @@ TEST(DataFile, WriteThroughAReadHandleIsReported) {
     EXPECT_EQ(read_file(dir.file("data")), "abc");
 }
 
+// Writes go through whatever handle the object holds; there is no open for writing.
+class writable_data_file : public qo_data_file {
+public:
+    int adopt_for_writing(const char* path) {
+        close();
+        m_handle =
+            CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return qo_is_invalid_handle(m_handle) ? 0 : 1;
+    }
+};
+
+TEST(DataFile, WriteReturnsTheBytesWrittenAndReportsNothing) {
+    temp_dir dir;
+    log_capture log;
+    writable_data_file f;
+    ASSERT_EQ(f.adopt_for_writing(dir.file("out").c_str()), 1);
+    EXPECT_EQ(f.write("hello", 5), 5);
+    EXPECT_EQ(f.write(" world", 6), 6);
+    EXPECT_EQ(f.write("", 0), 0);
+    EXPECT_EQ(f.last_error(), 0u);
+    EXPECT_EQ(f.close(), 1);
+    EXPECT_EQ(read_file(dir.file("out")), "hello world");
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST(DataFile, PreferredSizes) {
     qo_data_file f;
     qo_data_file* base = &f;
