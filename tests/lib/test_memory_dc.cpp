@@ -81,7 +81,9 @@ TEST_F(MemoryDc, CreateTwiceReleasesTheFirstSurface) {
 TEST_F(MemoryDc, SizeHoldsUntilTheNextCreate) {
     qo_memory_dc canvas;
     canvas.create(1024, 1024);
-    EXPECT_EQ(GetPixel(canvas.m_hdc, 1023, 1023), 0u);
+    // The pixels are not initialised: only that the corner lies on the surface counts.
+    EXPECT_NE(GetPixel(canvas.m_hdc, 1023, 1023), CLR_INVALID);
+    EXPECT_EQ(GetPixel(canvas.m_hdc, 1024, 1023), CLR_INVALID);
     EXPECT_EQ(canvas.m_width, 1024);
     EXPECT_EQ(canvas.m_height, 1024);
     canvas.create(10, 5);
