@@ -484,20 +484,34 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     return handle;
 }
 
-BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_count, LPOVERLAPPED overlapped) {
-    if (read_count)
-        *read_count = 0;
+namespace {
+
+// The checks that ReadFile and WriteFile share: the count is zeroed, and the
+// handle must be open for that direction with a buffer for a non-empty transfer.
+file_ref file_for_transfer(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped,
+                           bool writing) {
+    if (done)
+        *done = 0;
     file_ref file = find_file(handle);
     if (!file)
-        return FALSE;
+        return nullptr;
     if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return nullptr;
     }
-    if (!file->can_read) {
+    if (!(writing ? file->can_write : file->can_read)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return nullptr;
     }
+    return file;
+}
+
+}  // namespace
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_count, LPOVERLAPPED overlapped) {
+    file_ref file = file_for_transfer(handle, buffer, count, read_count, overlapped, false);
+    if (!file)
+        return FALSE;
     char* out = static_cast<char*>(buffer);
     DWORD done = 0;
     while (done < count) {
@@ -527,19 +541,9 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_cou
 }
 
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-    if (written)
-        *written = 0;
-    file_ref file = find_file(handle);
+    file_ref file = file_for_transfer(handle, buffer, count, written, overlapped, true);
     if (!file)
         return FALSE;
-    if (overlapped != nullptr || (buffer == nullptr && count > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!file->can_write) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     const char* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < count) {
