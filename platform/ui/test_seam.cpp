@@ -127,12 +127,12 @@ void shutdown_test_app() {
     // are already gone at this point and its destructor would use them.
 }
 
-struct key_spec {
+struct key_stroke {
     int key;
     QString text;
 };
 
-key_spec qt_key_of(UINT vk, int modifiers) {
+key_stroke qt_key_of(UINT vk, int modifiers) {
     bool shift = (modifiers & ORVIK_TEST_SHIFT) != 0;
     if (vk >= 'A' && vk <= 'Z') {
         QChar c(static_cast<char16_t>(shift ? vk : vk + 32));
@@ -240,8 +240,8 @@ void orvik_test_on_next_modal(std::function<void(HWND)> script) {
 }
 
 void orvik_test_key(UINT vk, int modifiers) {
-    key_spec spec = qt_key_of(vk, modifiers);
-    if (spec.key == 0) {
+    key_stroke stroke = qt_key_of(vk, modifiers);
+    if (stroke.key == 0) {
         return;
     }
     Qt::KeyboardModifiers mods;
@@ -258,7 +258,7 @@ void orvik_test_key(UINT vk, int modifiers) {
     if (target == nullptr) {
         return;
     }
-    QKeyEvent press(QEvent::KeyPress, spec.key, mods, spec.text);
+    QKeyEvent press(QEvent::KeyPress, stroke.key, mods, stroke.text);
     QCoreApplication::sendEvent(target, &press);
     // The release goes where the keyboard focus is now.
     QPointer<QWidget> after = key_target();
@@ -266,7 +266,7 @@ void orvik_test_key(UINT vk, int modifiers) {
         after = target;
     }
     if (after != nullptr) {
-        QKeyEvent release(QEvent::KeyRelease, spec.key, mods, spec.text);
+        QKeyEvent release(QEvent::KeyRelease, stroke.key, mods, stroke.text);
         QCoreApplication::sendEvent(after, &release);
     }
 }
