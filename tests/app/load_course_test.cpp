@@ -16,6 +16,7 @@
 #include "Orvik.h"
 #include "OrvikDlg.h"
 #include "app_harness.h"
+#include "window_fixture.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -42,26 +43,8 @@ std::string line_course(int width, int height, int row) {
     return course_bmp(width, height, road);
 }
 
-class LoadCourse : public ::testing::Test {
+class LoadCourse : public simulator_window_test {
 protected:
-    void SetUp() override {
-        orvik_test_init();
-        orvik_test_message_boxes();
-        m_dcs = orvik_gdi_live_dc_count();
-        m_objects = orvik_gdi_live_object_count();
-        m_windows = orvik_test_live_windows();
-    }
-    void TearDown() override {
-        EXPECT_EQ(m_dcs, orvik_gdi_live_dc_count()) << "device contexts left behind";
-        EXPECT_EQ(m_objects, orvik_gdi_live_object_count()) << "drawing objects left behind";
-        EXPECT_EQ(m_windows, orvik_test_live_windows()) << "windows left behind";
-    }
-
-    void run(const std::function<void(OrvikDlg&, HWND)>& script) {
-        OrvikDlg dlg;
-        orvik_test_run_modal(dlg, [&](HWND window) { script(dlg, window); });
-    }
-
     std::string put_course(const std::string& name, const std::string& bytes) {
         std::string path = m_dir.file(name);
         write_file(path, bytes);
@@ -69,13 +52,6 @@ protected:
     }
 
     void press_load(HWND window) { click_control(window, IDC_LOAD_COURSE); }
-
-    log_capture m_log;
-    temp_dir m_dir;
-    program_conf m_conf;
-    int m_dcs = 0;
-    int m_objects = 0;
-    int m_windows = 0;
 };
 
 // The course of the drive: a straight road that bends up to the right, runs

@@ -15,6 +15,7 @@
 #include "Orvik.h"
 #include "OrvikDlg.h"
 #include "app_harness.h"
+#include "window_fixture.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -40,27 +41,12 @@ int count_colour(const screen& s, uint32_t colour) {
     return n;
 }
 
-class Window : public ::testing::Test {
+class Window : public simulator_window_test {
 protected:
     void SetUp() override {
-        orvik_test_init();
-        orvik_test_message_boxes();
+        simulator_window_test::SetUp();
         orvik_test_dialogs_shown();
         orvik_test_beeps();
-        m_dcs = orvik_gdi_live_dc_count();
-        m_objects = orvik_gdi_live_object_count();
-        m_windows = orvik_test_live_windows();
-    }
-    void TearDown() override {
-        EXPECT_EQ(m_dcs, orvik_gdi_live_dc_count()) << "device contexts left behind";
-        EXPECT_EQ(m_objects, orvik_gdi_live_object_count()) << "drawing objects left behind";
-        EXPECT_EQ(m_windows, orvik_test_live_windows()) << "windows left behind";
-    }
-
-    // Runs the simulator window with `script` inside its modal loop.
-    INT_PTR run(const std::function<void(OrvikDlg&, HWND)>& script) {
-        OrvikDlg dlg;
-        return orvik_test_run_modal(dlg, [&](HWND window) { script(dlg, window); });
     }
 
     // Writes `course` and a configuration naming it, then presses the load button.
@@ -83,13 +69,6 @@ protected:
     void place(OrvikDlg& dlg, HWND window, int x, int y) {
         orvik_test_click(window, dlg.m_offset_x + x, dlg.m_offset_y + y);
     }
-
-    log_capture m_log;
-    temp_dir m_dir;
-    program_conf m_conf;
-    int m_dcs = 0;
-    int m_objects = 0;
-    int m_windows = 0;
 };
 
 TEST_F(Window, StartsWithTheFocusOnTheEndButtonAndRegistersItselfWithTheApplication) {
