@@ -20,6 +20,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
 class QMenu;
 
 namespace orvik_ui {
@@ -134,7 +135,14 @@ int run_program(int argc, char** argv);
 // Makes sure the application's names are set (from the executable's name).
 void set_application_names(CWinApp* app);
 void paint_window(ui_window* w, QPaintEvent* event);
+// Brings a dialog's back buffer to its client size; what the old buffer did
+// not cover becomes part of the update region.
+void resize_back_buffer(ui_window* w);
 QRect client_rect(const ui_window* w);
+QRect rect_of(const RECT& r);
+RECT rect_of(const QRect& r);
+// Top-left of the client area on the screen.
+QPoint client_origin(const ui_window* w);
 // Sets a top-level window's client area on the screen.
 void place_top_level(ui_window* w, const QRect& client);
 struct frame_metrics {
@@ -173,6 +181,10 @@ void install_input_filter();
 // Virtual key and scan code of a Qt key, 0 when the platform has none.
 UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
                  bool* extended);
+// The key message of a Qt key event for `target`, all but its cursor position.
+MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
+// A WM_SYSKEYDOWN of a dialog's window `top` that the pre-translation left.
+void handle_system_key(HWND top, UINT vk);
 
 // Test seam hooks: run when a modal window has been shown, inside its loop.
 struct test_hooks {
