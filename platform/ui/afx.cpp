@@ -471,6 +471,21 @@ void AFXAPI AfxEnableControlContainer() {
 }
 
 int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
+    // A box whose caller names no icon gets the one its buttons suggest.
+    if ((nType & MB_ICONMASK) == 0) {
+        switch (nType & MB_TYPEMASK) {
+            case MB_OK:
+            case MB_OKCANCEL:
+                nType |= MB_ICONEXCLAMATION;
+                break;
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                nType |= MB_ICONQUESTION;
+                break;
+            default:
+                break;
+        }
+    }
     HWND owner = !modal_stack().empty() ? modal_stack().back() : nullptr;
     if (owner == nullptr && AfxGetMainWnd() != nullptr) {
         owner = AfxGetMainWnd()->GetSafeHwnd();
