@@ -4,6 +4,7 @@
 
 #include "orvik_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,34 @@ char* copy_text(const char* text) {
         memcpy(out, text, n);
     }
     return out;
+}
+
+// The dialog whose DoModal is creating and initialising it.
+const CDialog* g_starting_modal = nullptr;
+
+// Centres a top-level window over its owner (over the screen when it has
+// none), kept on the screen where the screen is known.
+void centre_over_owner(HWND window) {
+    RECT r = {};
+    if (!::GetWindowRect(window, &r)) {
+        return;
+    }
+    int width = r.right - r.left;
+    int height = r.bottom - r.top;
+    int screen_w = ::GetSystemMetrics(SM_CXSCREEN);
+    int screen_h = ::GetSystemMetrics(SM_CYSCREEN);
+    RECT area = {0, 0, screen_w, screen_h};
+    HWND owner = ::GetParent(window);
+    if (owner != nullptr) {
+        ::GetWindowRect(owner, &area);
+    }
+    int x = area.left + (area.right - area.left - width) / 2;
+    int y = area.top + (area.bottom - area.top - height) / 2;
+    if (screen_w > 0 && screen_h > 0) {
+        x = std::max(0, std::min(x, screen_w - width));
+        y = std::max(0, std::min(y, screen_h - height));
+    }
+    ::MoveWindow(window, x, y, width, height, FALSE);
 }
 
 }  // namespace
@@ -306,11 +335,15 @@ INT_PTR CDialog::DoModal() {
             owner = main->GetSafeHwnd();
         }
     }
+    const CDialog* outer = g_starting_modal;
+    g_starting_modal = this;
     HWND handle = create_dialog(t, this, owner);
     if (handle == nullptr) {
+        g_starting_modal = outer;
         return -1;
     }
     INT_PTR result = run_modal(find_window(handle));
+    g_starting_modal = outer;
     if (ui_window* w = find_window(handle)) {
         destroy_window(w);
     }
@@ -356,7 +389,19 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
-    return OnInitDialog();
+    RECT before = {};
+    ::GetWindowRect(m_hWnd, &before);
+    LRESULT result = OnInitDialog();
+    // A modal dialog made hidden, that its initialisation left where the
+    // template put it, is centred over its owner, which it shuts out while it
+    // runs. A dialog shown by its template keeps its place.
+    RECT after = {};
+    if (g_starting_modal == this && m_hWnd != nullptr &&
+        !(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) && !::IsWindowVisible(m_hWnd) &&
+        ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after)) {
+        centre_over_owner(m_hWnd);
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- application
