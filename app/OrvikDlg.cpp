@@ -7,6 +7,8 @@
 #include "daver32.h"
 #include "string_buffer.h"
 
+#include <algorithm>
+
 namespace {
 
 OrvikApp* orvik_app() {
@@ -175,6 +177,25 @@ void OrvikDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CDialog::OnLButtonDown(nFlags, point);
 }
 
+int OrvikDlg::ButtonsWidth(const CRect& window) {
+    // A narrow course must not cut off the load button: the user could not
+    // load another one.
+    CRect client;
+    GetClientRect(&client);
+    int width = 0;
+    for (int id : {IDOK, IDC_LOAD_COURSE}) {
+        CWnd* button = GetDlgItem(id);
+        if (button != NULL) {
+            CRect r;
+            button->GetWindowRect(&r);
+            CPoint right(r.right, r.top);
+            ScreenToClient(&right);
+            width = std::max(width, right.x + window.Width() - client.Width());
+        }
+    }
+    return width;
+}
+
 void OrvikDlg::OnLoadCourse() {
     qo_config config;
     qo_string_buffer message(256, 0x100000);
@@ -215,6 +236,6 @@ void OrvikDlg::OnLoadCourse() {
 
     CRect rect;
     GetWindowRect(&rect);
-    MoveWindow(rect.left, rect.top, w + 50, h + 70, TRUE);
+    MoveWindow(rect.left, rect.top, std::max(w + 50, ButtonsWidth(rect)), h + 70, TRUE);
     InvalidateRect(NULL, TRUE);
 }

@@ -48,6 +48,8 @@ protected:
 
 private:
     void DrawRobot(int x, int y);
+    // The outer width at which both buttons show whole.
+    int ButtonsWidth(const CRect& window);
 };
 
 #endif

@@ -75,7 +75,7 @@ std::vector<road_pixel> drive_road() {
 }
 
 TEST_F(LoadCourse, DrivesAlongABendAndThroughAFork) {
-    const int w = 120, h = 80;
+    const int w = 160, h = 80;
     std::string course = put_course("drive.bmp", course_bmp(w, h, drive_road()));
     m_conf.write("# test course\nmap, " + course + "\ninside_size, 1\n");
 
@@ -298,7 +298,7 @@ TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {
 
 TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
     std::string first = put_course("first.bmp", line_course(120, 80, 40));
-    std::string second = put_course("second.bmp", line_course(60, 30, 10));
+    std::string second = put_course("second.bmp", line_course(160, 30, 10));
     m_conf.write("map," + first + "\n");
     run([&](OrvikDlg& dlg, HWND window) {
         press_load(window);
@@ -310,11 +310,11 @@ TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
 
         EXPECT_TRUE(orvik_test_message_boxes().empty());
         RECT r = window_rect(window);
-        EXPECT_EQ(110, r.right - r.left);
+        EXPECT_EQ(210, r.right - r.left);
         EXPECT_EQ(100, r.bottom - r.top);
         EXPECT_EQ(100, dlg.m_robot.m_x) << "outside the new course now";
         EXPECT_EQ(40, dlg.m_robot.m_y);
-        EXPECT_EQ(60, dlg.m_robot.m_bmp.get_width());
+        EXPECT_EQ(160, dlg.m_robot.m_bmp.get_width());
         screen s = grab(window);
         EXPECT_EQ(0, std::count(s.pixels.begin(), s.pixels.end(), kDiscGreen))
             << "not drawn until placed again";
@@ -323,6 +323,37 @@ TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
         orvik_test_click(window, 5 + 20, 25 + 10);
         EXPECT_EQ(20, dlg.m_robot.m_x);
         EXPECT_EQ(kDiscGreen, grab(window).at(5 + 20, 25 + 10));
+    });
+}
+
+TEST_F(LoadCourse, NarrowCourseWidensTheWindowJustEnoughToShowBothButtons) {
+    run([&](OrvikDlg&, HWND window) {
+        RECT start = window_rect(window);
+        for (int w : {400, 1, 40, 146, 147, 148, 200, 3}) {
+            const int h = 20;
+            m_conf.write("map," + put_course("narrow" + std::to_string(w) + ".bmp", line_course(w, h, 10)) +
+                         "\n");
+            press_load(window);
+            ASSERT_TRUE(orvik_test_message_boxes().empty());
+            RECT r = window_rect(window);
+            RECT client;
+            GetClientRect(window, &client);
+            RECT end = control_rect(window, IDOK);
+            RECT load = control_rect(window, IDC_LOAD_COURSE);
+            int frame = (r.right - r.left) - client.right;
+            EXPECT_LE(end.right, client.right) << "course width " << w;
+            EXPECT_LE(load.right, client.right) << "course width " << w << ": the load button shows whole";
+            EXPECT_EQ(std::max(w + 50, static_cast<int>(load.right) + frame), r.right - r.left)
+                << "course width " << w
+                << ": w + 50 unless the buttons need more, and no more than they need";
+            if (w <= 40) {
+                EXPECT_GT(r.right - r.left, w + 50)
+                    << "course width " << w << " is narrower than the buttons";
+            }
+            EXPECT_EQ(h + 70, r.bottom - r.top) << "course width " << w;
+            EXPECT_EQ(start.left, r.left) << "course width " << w;
+            EXPECT_EQ(start.top, r.top) << "course width " << w;
+        }
     });
 }
 
