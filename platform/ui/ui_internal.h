@@ -178,6 +178,9 @@ const ORVIK_ICON_IMAGE* pick_icon_image(const ORVIK_ICON_GROUP* group, int width
 // Start-up shared by the entry point and the test seam.
 void startup();
 void install_input_filter();
+// Keeps the focus and each dialog's default push button marked on screen
+// while the focus moves.
+void track_focus_marks();
 // Virtual key and scan code of a Qt key, 0 when the platform has none.
 UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
                  bool* extended);

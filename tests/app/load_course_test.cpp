@@ -216,6 +216,9 @@ TEST_P(LoadCourseFailure, ShowsWhyAndChangesNothing) {
     }
     run([&](OrvikDlg& dlg, HWND window) {
         RECT before = window_rect(window);
+        // Pressing the button gives it the focus, and the mark of the default
+        // button with it: that is the press, not the load.
+        SetFocus(GetDlgItem(window, IDC_LOAD_COURSE));
         screen shown = grab(window);
         m_log.clear();
 
