@@ -283,11 +283,19 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
 
     Qt::WindowFlags flags =
         (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
+    // The decorations the style asks for and no others: the window manager
+    // would otherwise add its defaults.
     flags |= Qt::CustomizeWindowHint;
     if ((t->style & WS_CAPTION) == WS_CAPTION) {
         flags |= Qt::WindowTitleHint;
         if (t->style & WS_SYSMENU) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (t->style & WS_MINIMIZEBOX) {
+                flags |= Qt::WindowMinimizeButtonHint;
+            }
+            if (t->style & WS_MAXIMIZEBOX) {
+                flags |= Qt::WindowMaximizeButtonHint;
+            }
         }
     } else {
         flags |= Qt::FramelessWindowHint;

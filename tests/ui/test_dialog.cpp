@@ -217,6 +217,29 @@ TEST_F(dialog_test, HiddenModalDialogIsCentredOverItsOwnerUnlessItMovedItself) {
     }
 }
 
+TEST_F(dialog_test, WindowGetsTheDecorationsItsStyleAsksForAndNoOthers) {
+    struct row {
+        UINT id;
+        bool minimise, maximise, fixed_size;
+    };
+    for (const row& r : {row{kButtonsDialog, false, false, true}, row{kPlainDialog, false, false, true},
+                         row{kBoxesDialog, true, true, false}}) {
+        probe_dialog dlg(r.id);
+        orvik_test_run_modal(dlg, [&](HWND) {
+            QWidget* shown = QApplication::activeModalWidget();
+            ASSERT_NE(shown, nullptr);
+            Qt::WindowFlags flags = shown->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowTitleHint) << "dialog " << r.id;
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint)
+                << "dialog " << r.id << ": the system menu's close box";
+            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), r.minimise) << "dialog " << r.id;
+            EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), r.maximise) << "dialog " << r.id;
+            EXPECT_EQ(shown->minimumSize() == shown->maximumSize(), r.fixed_size)
+                << "dialog " << r.id << ": a modal frame does not resize";
+        });
+    }
+}
+
 TEST_F(dialog_test, ForgottenModalWindowsAreAnsweredSoTestsEnd) {
     probe_dialog outer;
     probe_dialog inner(kPlainDialog);
