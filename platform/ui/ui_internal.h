@@ -148,7 +148,12 @@ void place_top_level(ui_window* w, const QRect& client);
 struct frame_metrics {
     int left, top, right, bottom;
 };
+// The window's frame: fixed metrics on the test platforms; on a screen the
+// window manager's (none without one), guessed from the last window shown
+// until the window itself is.
 frame_metrics frame_of(const ui_window* w);
+// Whether the window manager can move the window (the system menu's Move).
+bool system_move_available(const ui_window* w);
 QColor face_color(const ui_window* w);
 
 // Menus
