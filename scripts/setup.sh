@@ -5,7 +5,8 @@
 set -eu
 
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format"
+qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+xvfb openbox xdotool x11-utils"
 
 missing=""
 for p in $packages; do
