@@ -7,8 +7,6 @@
 #include "daver32.h"
 #include "string_buffer.h"
 
-#include <algorithm>
-
 namespace {
 
 OrvikApp* orvik_app() {
@@ -190,7 +188,10 @@ int OrvikDlg::ButtonsWidth(const CRect& window) {
             button->GetWindowRect(&r);
             CPoint right(r.right, r.top);
             ScreenToClient(&right);
-            width = std::max(width, right.x + window.Width() - client.Width());
+            int needed = right.x + window.Width() - client.Width();
+            if (needed > width) {
+                width = needed;
+            }
         }
     }
     return width;
@@ -236,6 +237,8 @@ void OrvikDlg::OnLoadCourse() {
 
     CRect rect;
     GetWindowRect(&rect);
-    MoveWindow(rect.left, rect.top, std::max(w + 50, ButtonsWidth(rect)), h + 70, TRUE);
+    int width = w + 50;
+    int buttons = ButtonsWidth(rect);
+    MoveWindow(rect.left, rect.top, width > buttons ? width : buttons, h + 70, TRUE);
     InvalidateRect(NULL, TRUE);
 }

@@ -4,7 +4,6 @@
 
 #include "orvik_platform.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,8 +68,10 @@ void centre_over_owner(HWND window) {
     int x = area.left + (area.right - area.left - width) / 2;
     int y = area.top + (area.bottom - area.top - height) / 2;
     if (screen_w > 0 && screen_h > 0) {
-        x = std::max(0, std::min(x, screen_w - width));
-        y = std::max(0, std::min(y, screen_h - height));
+        x = x > screen_w - width ? screen_w - width : x;
+        y = y > screen_h - height ? screen_h - height : y;
+        x = x < 0 ? 0 : x;
+        y = y < 0 ? 0 : y;
     }
     ::MoveWindow(window, x, y, width, height, FALSE);
 }
