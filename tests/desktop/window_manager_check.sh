@@ -4,9 +4,10 @@
 # large sample course, the same course again and the smaller loop course, and
 # checks after every load that the window's outer rectangle (frame included)
 # is the course's width + 50 by its height + 70 and that its top-left corner
-# has not moved. Under openbox it also checks that the window asks for no
-# minimise or maximise button, and that "移動(&M)" chosen from the keyboard
-# starts the window manager's own move.
+# has not moved. It checks that the main window, the about box and a message
+# box ask for no minimise or maximise button, that the about box opens centred
+# over the main window, and, under openbox, that "移動(&M)" chosen from the
+# keyboard starts the window manager's own move.
 #
 # Usage: tests/desktop/window_manager_check.sh [path to the built Orvik]
 # Needs Xvfb, openbox, xdotool, xwininfo and xprop (scripts/setup.sh).
@@ -79,6 +80,33 @@ EOF
   echo "$((cx - l)) $((cy - t)) $((cw + l + r)) $((ch + t + b))"
 }
 
+# Fails unless window $1 ($2 names it) leaves minimise (functions 0x08,
+# decorations 0x20) and maximise (0x10, 0x40) out of its hints.
+no_min_max() {
+  hints=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
+  functions=$(echo "$hints" | cut -d, -f2)
+  decorations=$(echo "$hints" | cut -d, -f3)
+  [ -n "$functions" ] && [ $((functions & 0x18)) -eq 0 ] && [ $((decorations & 0x60)) -eq 0 ] ||
+    fail "$2 asks for minimise or maximise: hints $hints"
+}
+
+# The program's shown window other than the main one (a modal one).
+other_window() {
+  for w in $(xdotool search --onlyvisible --pid "$orvik_pid" 2>/dev/null); do
+    [ "$w" = "$win" ] || { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# Whether the centres of the outer rectangles of windows $1 and $2 are at
+# most a pixel apart each way (twice the centre is compared, to stay whole).
+centred_over() {
+  set -- $(outer_rect "$1") $(outer_rect "$2")
+  dx=$((2 * $1 + $3 - 2 * $5 - $7))
+  dy=$((2 * $2 + $4 - 2 * $6 - $8))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]
+}
+
 key_lines() {
   lines=$(grep -c 'OrvikDlg::OnKeyDown()' "$work/Orvik.log" 2>/dev/null) || true
   echo "${lines:-0}"
@@ -117,14 +145,8 @@ for mode in openbox none; do
     fail "no Orvik window"
   if [ "$mode" = openbox ]; then
     wait_for 'xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="' || fail "openbox did not frame the window"
-    # Functions and decorations of the window's hints: neither minimise
-    # (0x08, 0x20) nor maximise (0x10, 0x40) is asked for.
-    hints=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
-    functions=$(echo "$hints" | cut -d, -f2)
-    decorations=$(echo "$hints" | cut -d, -f3)
-    [ $((functions & 0x18)) -eq 0 ] && [ $((decorations & 0x60)) -eq 0 ] ||
-      fail "the window asks for minimise or maximise: hints $hints"
   fi
+  no_min_max "$win" "the main window"
   set -- $(outer_rect "$win")
   origin="$1 $2"
 
@@ -132,6 +154,26 @@ for mode in openbox none; do
   load "$here/courses/large.bmp" 1024 1024
   load "$here/courses/loop.bmp" 320 240
   load "$here/courses/large.bmp" 1024 1024
+
+  # The about box from the system menu (a right click, then its mnemonic).
+  xdotool mousemove --window "$win" 300 300 click 3
+  xdotool key a
+  wait_for 'about=$(other_window)' || fail "no about box"
+  no_min_max "$about" "the about box"
+  wait_for 'centred_over "$about" "$win"' ||
+    fail "the about box at $(outer_rect "$about") is not centred over the window at $(outer_rect "$win")"
+  xdotool key Return
+  wait_for '! other_window >/dev/null' || fail "the about box did not close"
+
+  # A course that cannot be read: a message box, and the window unchanged.
+  printf 'map,%s\n' "$work/missing.bmp" >"$work/Orvik.conf"
+  xdotool mousemove --window "$win" 150 10 click 1
+  wait_for 'box=$(other_window)' || fail "no message box for a missing course"
+  no_min_max "$box" "the message box"
+  xdotool key Return
+  wait_for '! other_window >/dev/null' || fail "the message box did not close"
+  set -- $(outer_rect "$win")
+  [ "$1 $2 $3 $4" = "$origin 1074 1094" ] || fail "after the message box the window is $*"
 
   if [ "$mode" = openbox ]; then
     # The system menu from a right click, its Move by its mnemonic: the
