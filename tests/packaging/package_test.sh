@@ -3,7 +3,8 @@
 #  1. cpack builds it from the build folder; its control data names its
 #     dependencies and its configuration as a conffile.
 #  2. dpkg -x unpacks it into a scratch root, and the program runs from there
-#     on the offscreen platform, by its bin link, as a user who cannot write
+#     on the offscreen platform, as the menu entry starts it (Orvik, found
+#     through PATH in the root's /usr/bin), as a user who cannot write
 #     the program's folder. A probe loaded into it presses the load button,
 #     checks that the window shows the default course, places the robot,
 #     presses a key and ends the program. The log must then be in the user's
@@ -104,10 +105,11 @@ else
   uid=$(id -u)
 fi
 status=0
-env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" \
-  QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
+# The menu's command, found through PATH as the menu finds it.
+env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+  TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
   ORVIK_PROBE_REPORT="$work/home/report" ORVIK_PROBE_COURSE="$root$map" \
-  timeout 120 "$@" "$root/usr/bin/Orvik" >"$work/output" 2>&1 || status=$?
+  timeout 120 "$@" Orvik >"$work/output" 2>&1 || status=$?
 chmod u+w "$root/usr/lib/orvik"
 echo "-- the probe's findings:"
 cat "$work/home/report" 2>/dev/null || true
