@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daver32.h"
@@ -332,6 +334,61 @@ TEST(LogFile, ProcessEndClosesTheLogCleanly) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(split_lines(read_file(path)).back().substr(19), "*last words");
+}
+
+// A process whose other thread is still reporting while the log is
+// destroyed at exit; returns the child's wait status.
+int exit_while_reporting(const std::string& path, const char* filler) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        qo_log_set_path(path.c_str());
+        qo_log_set_size(100000000);
+        static std::atomic<int> written(0);
+        static const char* text = filler;
+        std::thread([] {
+            for (;;) {
+                qo_log_error("late %s", text);
+                written.fetch_add(1);
+            }
+        }).detach();
+        while (written.load() < 20) {
+            std::this_thread::yield();
+        }
+        std::exit(7);
+    }
+    int status = -1;
+    if (pid > 0) {
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+TEST(LogFile, ReporterStillRunningAtProcessEndIsDropped) {
+    // A plain array: static destruction must leave the reporting thread's text alone.
+    static char filler[4097];
+    std::memset(filler, 'z', sizeof filler - 1);
+    // The moment of the exit falls anywhere in a report: several runs make
+    // it likely that one falls between two of the report's writes.
+    for (int run = 0; run < 30; ++run) {
+        temp_dir dir;
+        std::string path = dir.file("late.log");
+        int status = exit_while_reporting(path, filler);
+        ASSERT_TRUE(WIFEXITED(status))
+            << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7);
+        // The report under way when the log closed was finished first; none after it began.
+        std::string all = read_file(path);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), '\n') << "run " << run;
+        auto lines = split_lines(all);
+        ASSERT_GE(lines.size(), 21u);
+        EXPECT_TRUE(log_line_is_header(lines[0])) << lines[0];
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].substr(19), "*late " + std::string(filler))
+                << "run " << run << ", line " << i << " of " << lines.size();
+        }
+    }
 }
 
 // ---- Path choice ---------------------------------------------------------
