@@ -556,17 +556,40 @@ TEST(move_file, renames_and_refuses_an_existing_target) {
     EXPECT_EQ(read_file(dir.file("sub2/to")), "moved");
 }
 
-TEST(move_file, across_file_systems_copies_then_removes) {
-    temp_dir here;
+// A folder "work" in `dir` that anyone may write in, for the read-only checks
+// that run as "nobody" when the tests run as root.
+std::string folder_anyone_writes_in(const temp_dir& dir) {
+    make_world_accessible(dir.path());
+    std::string work = dir.file("work");
+    mkdir(work.c_str(), 0777);
+    chmod(work.c_str(), 0777);
+    return work;
+}
+
+void write_file_with_mode(const std::string& path, const std::string& bytes, mode_t mode) {
+    write_file(path, bytes);
+    chmod(path.c_str(), mode);
+}
+
+// A second private folder in memory, usually on another file system than
+// `here`; null when it is on the same one or cannot be made.
+std::unique_ptr<temp_dir> folder_on_another_file_system(const temp_dir& here) {
     std::unique_ptr<temp_dir> there;
     {
-        // A second private folder in memory, usually another file system.
         env_override tmp("TMPDIR", "/dev/shm");
         there.reset(new temp_dir);
     }
     struct stat a, b;
-    ASSERT_EQ(stat(here.path().c_str(), &a), 0);
-    if (there->path().empty() || stat(there->path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    if (stat(here.path().c_str(), &a) != 0 || there->path().empty() || stat(there->path().c_str(), &b) != 0 ||
+        a.st_dev == b.st_dev)
+        there.reset();
+    return there;
+}
+
+TEST(move_file, across_file_systems_copies_then_removes) {
+    temp_dir here;
+    std::unique_ptr<temp_dir> there = folder_on_another_file_system(here);
+    if (!there)
         GTEST_SKIP() << "no second file system for temporary files";
 
     std::string from = here.file("from"), to = there->file("to");
@@ -584,6 +607,14 @@ TEST(move_file, across_file_systems_copies_then_removes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(read_file(from), "again");
     EXPECT_EQ(read_file(to), "travels");
+
+    // MoveFileExA copies to another device only when allowed to.
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_EQ(read_file(to), "travels");
+    ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_FALSE(entry_exists(from));
+    EXPECT_EQ(read_file(to), "again");
 
     mkdir(here.file("sub").c_str(), 0755);
     EXPECT_FALSE(MoveFileA(here.file("sub").c_str(), there->file("sub").c_str()));
@@ -663,15 +694,10 @@ TEST(move_file_ex, planted_link_is_replaced_and_its_target_kept) {
 
 TEST(move_file_ex, read_only_target_is_refused_in_a_writable_folder) {
     temp_dir dir;
-    make_world_accessible(dir.path());
-    std::string work = dir.file("work");
-    mkdir(work.c_str(), 0777);
-    chmod(work.c_str(), 0777);
+    std::string work = folder_anyone_writes_in(dir);
     std::string from = work + "/from", locked = work + "/locked";
-    write_file(from, "new");
-    chmod(from.c_str(), 0666);
-    write_file(locked, "kept");
-    chmod(locked.c_str(), 0444);
+    write_file_with_mode(from, "new", 0666);
+    write_file_with_mode(locked, "kept", 0444);
     int code = run_unprivileged([&] {
         if (MoveFileExA(from.c_str(), locked.c_str(), MOVEFILE_REPLACE_EXISTING))
             return 100;
@@ -680,29 +706,6 @@ TEST(move_file_ex, read_only_target_is_refused_in_a_writable_folder) {
     EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read_file(locked), "kept");
     EXPECT_EQ(read_file(from), "new");
-}
-
-TEST(move_file_ex, across_file_systems_only_when_copying_is_allowed) {
-    temp_dir here;
-    std::unique_ptr<temp_dir> there;
-    {
-        env_override tmp("TMPDIR", "/dev/shm");
-        there.reset(new temp_dir);
-    }
-    struct stat a, b;
-    ASSERT_EQ(stat(here.path().c_str(), &a), 0);
-    if (there->path().empty() || stat(there->path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system for temporary files";
-
-    std::string from = here.file("from"), to = there->file("to");
-    write_file(from, "travels");
-    write_file(to, "old");
-    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
-    EXPECT_EQ(read_file(to), "old");
-    ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
-    EXPECT_FALSE(entry_exists(from));
-    EXPECT_EQ(read_file(to), "travels");
 }
 
 TEST(move_file_ex, ansi_names_reach_the_host_converted) {
@@ -735,15 +738,10 @@ TEST(delete_file, entries_it_removes_and_refuses) {
 
 TEST(delete_file, read_only_file_is_refused_in_a_writable_folder) {
     temp_dir dir;
-    make_world_accessible(dir.path());
-    std::string work = dir.file("work");
-    mkdir(work.c_str(), 0777);
-    chmod(work.c_str(), 0777);
+    std::string work = folder_anyone_writes_in(dir);
     std::string locked = work + "/locked", open = work + "/open";
-    write_file(locked, "x");
-    chmod(locked.c_str(), 0444);
-    write_file(open, "y");
-    chmod(open.c_str(), 0666);
+    write_file_with_mode(locked, "x", 0444);
+    write_file_with_mode(open, "y", 0666);
     int code = run_unprivileged([&] {
         if (DeleteFileA(locked.c_str()))
             return 100;

@@ -3,7 +3,6 @@
 
 #include <orvik_platform.h>
 
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,34 +12,6 @@
 #include "log_capture.h"
 
 namespace {
-
-std::string read_file_if_present(const std::string& path) {
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            bytes.append(chunk, n);
-        }
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-std::vector<std::string> split_into_lines(const std::string& all) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(all.substr(start));
-            break;
-        }
-        lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 void write_level(int level, const char* format, ...) {
     va_list args;
@@ -269,7 +240,7 @@ TEST(Report, NoLineIsLostOrTornAcrossRotations) {
     std::vector<std::string> files;
     for (int n = lognum; n >= 1; --n) {
         std::string backup = log.path() + "." + std::to_string(n);
-        std::string text = read_file_if_present(backup);
+        std::string text = read_log_file(backup);
         if (!text.empty()) {
             files.push_back(text);
         }
@@ -280,7 +251,7 @@ TEST(Report, NoLineIsLostOrTornAcrossRotations) {
 
     std::vector<std::string> messages;
     for (size_t f = 0; f < files.size(); ++f) {
-        std::vector<std::string> lines = split_into_lines(files[f]);
+        std::vector<std::string> lines = split_log_lines(files[f]);
         ASSERT_FALSE(lines.empty());
         // Each file begins with its header: blank-marked first, "-" after a rotation.
         ASSERT_TRUE(log_line_is_header(lines[0])) << lines[0];
