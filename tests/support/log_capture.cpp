@@ -8,10 +8,8 @@
 
 #include "log.h"
 
-namespace {
-
 // The log file by its host name, with the host's own calls.
-std::string read_if_present(const std::string& path) {
+std::string read_log_file(const std::string& path) {
     std::string bytes;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -26,7 +24,20 @@ std::string read_if_present(const std::string& path) {
     return bytes;
 }
 
-}  // namespace
+std::vector<std::string> split_log_lines(const std::string& all) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            result.push_back(all.substr(start));
+            break;
+        }
+        result.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
 
 bool log_line_has_stamp(const std::string& line) {
     static const char shape[] = "dddd.dd.dd dd:dd:dd";
@@ -62,23 +73,11 @@ log_capture::~log_capture() {
 }
 
 std::string log_capture::text() const {
-    return read_if_present(m_path);
+    return read_log_file(m_path);
 }
 
 std::vector<std::string> log_capture::lines() const {
-    std::vector<std::string> result;
-    std::string all = text();
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            result.push_back(all.substr(start));
-            break;
-        }
-        result.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
+    return split_log_lines(text());
 }
 
 std::vector<std::string> log_capture::messages() const {
