@@ -5,7 +5,8 @@
 # checks after every load that the window's outer rectangle (frame included)
 # is the course's width + 50 by its height + 70 and that its top-left corner
 # has not moved. It checks that the main window, the about box and a message
-# box ask for no minimise or maximise button, that the about box opens centred
+# box ask for no minimise or maximise button (and that openbox lets none of them
+# be resized or maximised), that the about box opens centred
 # over the main window, and, under openbox, that "移動(&M)" chosen from the
 # keyboard starts the window manager's own move.
 #
@@ -55,8 +56,10 @@ mkdir -p "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_RUNTIME_DIR="$work/home"
 chmod 700 "$work/home"
 
-# The server picks a free display itself and says which once it is ready.
-Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+# The server picks a free display itself and says which once it is ready;
+# it must not reset when its last client leaves (between the two runs, or
+# between two queries), or a client connecting then is refused.
+Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 mode="start"
 wait_for '[ -s "$work/display" ]' || fail "Xvfb did not start"
@@ -81,13 +84,24 @@ EOF
 }
 
 # Fails unless window $1 ($2 names it) leaves minimise (functions 0x08,
-# decorations 0x20) and maximise (0x10, 0x40) out of its hints.
+# decorations 0x20) and maximise (0x10, 0x40) out of its hints and, under
+# openbox, is not resizable.
 no_min_max() {
   hints=$(xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.*= *//p' | tr -d ' ')
   functions=$(echo "$hints" | cut -d, -f2)
   decorations=$(echo "$hints" | cut -d, -f3)
   [ -n "$functions" ] && [ $((functions & 0x18)) -eq 0 ] && [ $((decorations & 0x60)) -eq 0 ] ||
     fail "$2 asks for minimise or maximise: hints $hints"
+  if [ "$mode" = openbox ]; then
+    # A fixed frame: the window manager offers neither resizing nor maximising.
+    managed=$1
+    wait_for 'xprop -id "$managed" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q "="' ||
+      fail "openbox did not manage $2"
+    actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
+    case "$actions" in
+      *_NET_WM_ACTION_RESIZE* | *_NET_WM_ACTION_MAXIMIZE*) fail "$2 can be resized: $actions" ;;
+    esac
+  fi
 }
 
 # The program's shown window other than the main one (a modal one).
