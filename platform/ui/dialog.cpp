@@ -277,9 +277,8 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
         }
     }
     // The whole client area is to be painted when first shown.
-    QImage back(client.size(), QImage::Format_RGB32);
-    back.fill(face_color(w));
-    w->back = back;
+    w->back = std::make_shared<QImage>(client.size(), QImage::Format_RGB32);
+    w->back->fill(face_color(w));
     w->update = QRegion(QRect(QPoint(0, 0), client.size()));
     w->erase_pending = true;
     return w->handle;

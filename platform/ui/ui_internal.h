@@ -80,7 +80,8 @@ struct ui_window {
     covered_focus covered;  // while the dialog runs modally
 
     // Painting: the back buffer the client area shows, and the update region.
-    QImage back;
+    // Shared with the paint contexts drawing on it, which may outlive it.
+    std::shared_ptr<QImage> back;
     QRegion update;
     bool erase_pending = false;
     bool painting = false;
