@@ -300,6 +300,7 @@ INT_PTR run_modal(ui_window* w) {
     QWidget* widget = w->widget;
     w->covered = remember_focus(w->owner);
     widget->setWindowModality(Qt::ApplicationModal);
+    w->style |= WS_VISIBLE;
     widget->show();
     widget->activateWindow();
     if (set_focus && first_handle != nullptr && IsWindow(first_handle)) {

@@ -78,6 +78,11 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     }
     BOOL was_disabled = !w->widget->isEnabled();
     w->widget->setEnabled(enable != FALSE);
+    if (enable) {
+        w->style &= ~static_cast<DWORD>(WS_DISABLED);
+    } else {
+        w->style |= WS_DISABLED;
+    }
     return was_disabled;
 }
 
@@ -87,6 +92,11 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         return FALSE;
     }
     BOOL was_visible = w->widget->isVisible();
+    if (command == SW_HIDE) {
+        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    } else {
+        w->style |= WS_VISIBLE;
+    }
     switch (command) {
         case SW_HIDE:
             w->widget->hide();
