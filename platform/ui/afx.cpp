@@ -535,6 +535,10 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject) {
     if (hObject == nullptr) {
         return FALSE;
     }
+    // The handle this object held is its own: released, not lost.
+    if (m_hObject != nullptr && m_hObject != hObject) {
+        DeleteObject();
+    }
     m_hObject = hObject;
     return TRUE;
 }
