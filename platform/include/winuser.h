@@ -325,6 +325,11 @@ BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 BOOL WINAPI PtInRect(const RECT* rect, POINT point);
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
 
+// Characters of ANSI text: the next one (the text itself at its end), and
+// the one before `current` (`start` at the start).
+LPSTR WINAPI CharNextA(LPCSTR text);
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
+
 #ifdef __cplusplus
 }
 

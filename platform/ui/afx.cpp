@@ -496,15 +496,8 @@ void set_application_names(CWinApp* app) {
         path[n <= MAX_PATH ? n : MAX_PATH] = '\0';
         // The base name: after the last separator, before the last dot.
         const char* base = path;
-        for (const char* p = path; *p != '\0'; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-                if (p[1] != '\0') {
-                    ++p;
-                }
-                continue;
-            }
-            if (c == '\\' || c == '/') {
+        for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+            if (*p == '\\' || *p == '/') {
                 base = p + 1;
             }
         }

@@ -202,16 +202,7 @@ int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT fl
         return static_cast<int>(i->text.size());
     }
     // Cut to the buffer by whole characters, never after a lead byte alone.
-    size_t limit = std::min(i->text.size(), static_cast<size_t>(size - 1));
-    size_t n = 0;
-    while (n < limit) {
-        unsigned char c = static_cast<unsigned char>(i->text[n]);
-        size_t width = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
-        if (n + width > limit) {
-            break;
-        }
-        n += width;
-    }
+    size_t n = whole_characters(i->text.c_str(), static_cast<size_t>(size - 1));
     memcpy(text, i->text.data(), n);
     text[n] = '\0';
     return static_cast<int>(n);

@@ -165,6 +165,8 @@ const std::vector<menu_item>* menu_items(HMENU menu);
 // Text: CP932 at the platform's interface, UTF-16 in Qt.
 QString from_ansi(const char* text);
 std::string to_ansi(const QString& text);
+// Bytes of `text` that fit in `limit` without cutting a character in two.
+size_t whole_characters(const char* text, size_t limit);
 // The text of a static control or a button: "&&" is "&", a single "&" marks
 // the mnemonic.
 QString control_text(const char* text, bool mnemonic_for_qt);
