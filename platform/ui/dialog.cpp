@@ -212,7 +212,7 @@ void press_default(ui_window* dialog) {
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
     ui_window* owner_window = find_window(owner);
     QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
-    auto* widget = new dialog_widget(nullptr);
+    auto* widget = new dialog_widget;
     ui_window* w = add_window(window_kind::dialog, widget);
     w->dialog_template = t;
     w->style = t->style;

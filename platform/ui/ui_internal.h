@@ -39,8 +39,7 @@ struct covered_focus {
 // The top-level widget of a dialog; it is also the dialog's client area.
 class dialog_widget : public QWidget {
 public:
-    explicit dialog_widget(ui_window* owner);
-    ui_window* m_window;
+    dialog_widget();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

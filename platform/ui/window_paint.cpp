@@ -60,7 +60,7 @@ void resize_back_buffer(ui_window* w) {
     w->update &= QRegion(QRect(QPoint(0, 0), size));
 }
 
-dialog_widget::dialog_widget(ui_window* owner) : m_window(owner) {
+dialog_widget::dialog_widget() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
