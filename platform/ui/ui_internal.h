@@ -1,5 +1,21 @@
 // Private to the user-interface layer: the window and menu registries, the Qt
 // widgets behind the platform's windows, and the hooks of the test seam.
+//
+// How the layer models the platform. There is no message queue: Qt's own
+// event loop runs (a QEventLoop per modal window), and each Qt event that
+// means a message is turned into that message as it arrives, passed through
+// the message filter and PreTranslateMessage and then sent, that is, the
+// window's procedure is called at once. SendMessage is always that direct
+// call; nothing is posted. A dialog is a top-level widget that paints from
+// its back buffer; its controls are native Qt widgets (push buttons, labels)
+// with no window procedure of their own: a message sent to a control gets
+// the default handling of its kind (BM_CLICK clicks it, the text calls read
+// the widget), and a button's clicked signal becomes WM_COMMAND/BN_CLICKED to
+// its dialog. Keys and clicks are caught by one application-wide input filter
+// before Qt delivers them; the system keys (Alt+Space, Alt+F4, Alt and a
+// mnemonic) are handled there too, after the pre-translation, so no window
+// procedure ever sees WM_SYSKEYDOWN and the default handling has no system
+// key code.
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
