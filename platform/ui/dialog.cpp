@@ -15,6 +15,11 @@ namespace orvik_ui {
 
 namespace {
 
+// A horizontal dialog unit is a quarter of the base width, a vertical one an
+// eighth of the base height.
+const int kUnitsPerBaseX = 4;
+const int kUnitsPerBaseY = 8;
+
 // Dialog units to pixels with the dialog font's base units, rounded as the
 // platform's MulDiv rounds.
 int units(int value, int base, int divisor) {
@@ -23,8 +28,8 @@ int units(int value, int base, int divisor) {
 }
 
 QRect dialog_rect(const ui_window* w, int x, int y, int cx, int cy) {
-    return QRect(units(x, w->base_x, 4), units(y, w->base_y, 8), units(cx, w->base_x, 4),
-                 units(cy, w->base_y, 8));
+    return QRect(units(x, w->base_x, kUnitsPerBaseX), units(y, w->base_y, kUnitsPerBaseY),
+                 units(cx, w->base_x, kUnitsPerBaseX), units(cy, w->base_y, kUnitsPerBaseY));
 }
 
 QString font_family(const char* face) {
@@ -483,7 +488,7 @@ BOOL is_dialog_message(HWND dialog, MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         switch (msg->wParam) {
             case VK_TAB:
-                move_focus(d, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                move_focus(d, GetKeyState(VK_SHIFT) < 0);  // the high bit: held
                 return TRUE;
             case VK_RETURN:
                 press_default(d);
@@ -496,7 +501,7 @@ BOOL is_dialog_message(HWND dialog, MSG* msg) {
                 break;
         }
     }
-    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B)) {
+    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == '\x1b')) {
         return TRUE;
     }
     return FALSE;

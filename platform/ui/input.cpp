@@ -16,6 +16,8 @@ namespace {
 
 Qt::KeyboardModifiers g_modifiers;
 std::set<UINT> g_keys_down;
+// GetKeyState's high bit: the key is held.
+const SHORT kKeyHeld = static_cast<SHORT>(0x8000);
 
 // Where the layer last saw the mouse, on the screen. Asking the window system
 // would cost a round trip per key; it is asked once, for a key that comes
@@ -277,5 +279,5 @@ extern "C" SHORT WINAPI GetKeyState(int vk) {
             down = g_keys_down.count(static_cast<UINT>(vk)) != 0;
             break;
     }
-    return down ? static_cast<SHORT>(0x8000) : 0;
+    return down ? kKeyHeld : 0;
 }

@@ -19,7 +19,7 @@ struct menu {
 
 struct menu_registry {
     std::map<uintptr_t, std::unique_ptr<menu>> menus;
-    uintptr_t next_handle = 0x20010;
+    uintptr_t next_handle = kFirstMenuHandle;
 };
 
 menu_registry& menus() {
@@ -37,7 +37,7 @@ HMENU create_menu() {
     auto& r = menus();
     std::unique_ptr<menu> m(new menu);
     m->handle = reinterpret_cast<HMENU>(r.next_handle);
-    r.next_handle += 4;
+    r.next_handle += kHandleStep;
     m->wrapper.m_hMenu = m->handle;
     HMENU handle = m->handle;
     r.menus[reinterpret_cast<uintptr_t>(handle)] = std::move(m);

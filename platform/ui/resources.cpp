@@ -21,10 +21,6 @@ std::map<UINT, HICON>& icon_cache() {
     return *cache;
 }
 
-bool is_int_resource(LPCSTR name) {
-    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -95,7 +91,7 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr || !is_int_resource(name)) {
+    if (name == nullptr || !IS_INTRESOURCE(name)) {
         return nullptr;
     }
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));

@@ -41,6 +41,12 @@ class QMenu;
 
 namespace orvik_ui {
 
+// Handles of windows and menus: spaced by four, as the platform's are, and
+// never reused.
+const uintptr_t kFirstWindowHandle = 0x10010;
+const uintptr_t kFirstMenuHandle = 0x20010;
+const uintptr_t kHandleStep = 4;
+
 enum class window_kind { dialog, button, static_text, static_icon, message_box, menu };
 
 struct ui_window;

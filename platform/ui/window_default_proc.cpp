@@ -9,6 +9,9 @@ namespace orvik_ui {
 
 namespace {
 
+// The platform keeps the low four bits of a system command for itself.
+const WPARAM kSystemCommandMask = 0xFFF0;
+
 // The default erase: the window's face colour over its client area, through
 // the context given (a paint context clips it to the update rectangle).
 BOOL erase_background(ui_window* w, HDC dc) {
@@ -81,7 +84,7 @@ LRESULT dialog_default_proc(ui_window* w, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         }
         case WM_SYSCOMMAND:
-            switch (wparam & 0xFFF0) {
+            switch (wparam & kSystemCommandMask) {
                 case SC_CLOSE:
                     SendMessageA(handle, WM_CLOSE, 0, 0);
                     break;
@@ -129,7 +132,7 @@ LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
     if (w->kind == window_kind::dialog) {
         return dialog_default_proc(w, message, wparam, lparam);
     }
-    if (w->kind == window_kind::button && message == 0x00F5 /* BM_CLICK */) {
+    if (w->kind == window_kind::button && message == BM_CLICK) {
         if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
             button->click();
         }

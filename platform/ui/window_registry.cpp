@@ -13,7 +13,7 @@ struct registry {
     std::map<uintptr_t, std::unique_ptr<ui_window>> windows;
     std::map<const QObject*, ui_window*> by_widget;
     // Handles are never reused, so a destroyed window's handle stays invalid.
-    uintptr_t next_handle = 0x10010;
+    uintptr_t next_handle = kFirstWindowHandle;
 };
 
 registry& reg() {
@@ -73,7 +73,7 @@ ui_window* add_window(window_kind kind, QWidget* widget) {
     w->kind = kind;
     w->widget = widget;
     w->handle = reinterpret_cast<HWND>(r.next_handle);
-    r.next_handle += 4;
+    r.next_handle += kHandleStep;
     ui_window* raw = w.get();
     r.windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
     if (widget != nullptr) {
