@@ -3,10 +3,10 @@
 //
 // How the layer models the platform. There is no message queue: Qt's own
 // event loop runs (a QEventLoop per modal window), and each Qt event that
-// means a message is turned into that message as it arrives, passed through
-// the message filter and PreTranslateMessage and then sent, that is, the
-// window's procedure is called at once. SendMessage is always that direct
-// call; nothing is posted. A dialog is a top-level widget that paints from
+// means a message is turned into that message as it arrives and sent, that
+// is, the window's procedure is called at once (keys and clicks pass the
+// message filter and PreTranslateMessage first). SendMessage is always that
+// direct call; nothing is posted. A dialog is a top-level widget that paints from
 // its back buffer; its controls are native Qt widgets (push buttons, labels)
 // with no window procedure of their own: a message sent to a control gets
 // the default handling of its kind (BM_CLICK clicks it, the text calls read
