@@ -91,6 +91,8 @@ typedef HANDLE HGLOBAL;
 #define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xff))
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
+// A resource named by number rather than by a string.
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
 typedef struct tagPOINT {
     LONG x;

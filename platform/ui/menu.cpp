@@ -19,7 +19,7 @@ struct menu {
 
 struct menu_registry {
     std::map<uintptr_t, std::unique_ptr<menu>> menus;
-    uintptr_t next_handle = 0x20010;
+    uintptr_t next_handle = kFirstMenuHandle;
 };
 
 menu_registry& menus() {
@@ -37,7 +37,7 @@ HMENU create_menu() {
     auto& r = menus();
     std::unique_ptr<menu> m(new menu);
     m->handle = reinterpret_cast<HMENU>(r.next_handle);
-    r.next_handle += 4;
+    r.next_handle += kHandleStep;
     m->wrapper.m_hMenu = m->handle;
     HMENU handle = m->handle;
     r.menus[reinterpret_cast<uintptr_t>(handle)] = std::move(m);
@@ -202,16 +202,7 @@ int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT fl
         return static_cast<int>(i->text.size());
     }
     // Cut to the buffer by whole characters, never after a lead byte alone.
-    size_t limit = std::min(i->text.size(), static_cast<size_t>(size - 1));
-    size_t n = 0;
-    while (n < limit) {
-        unsigned char c = static_cast<unsigned char>(i->text[n]);
-        size_t width = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
-        if (n + width > limit) {
-            break;
-        }
-        n += width;
-    }
+    size_t n = whole_characters(i->text.c_str(), static_cast<size_t>(size - 1));
     memcpy(text, i->text.data(), n);
     text[n] = '\0';
     return static_cast<int>(n);

@@ -614,6 +614,15 @@ TEST_F(Window, EndButtonClosesTheWindow) {
     EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
 }
 
+// One window object run twice holds one pen and one brush, not two of each.
+TEST_F(Window, RunTwiceKeepsOnePenAndOneBrush) {
+    OrvikDlg dlg;
+    for (int run = 1; run <= 2; ++run) {
+        orvik_test_run_modal(dlg, [&](HWND window) { click_control(window, IDOK); });
+        EXPECT_EQ(m_objects + 2, orvik_gdi_live_object_count()) << "after run " << run;
+    }
+}
+
 TEST_F(Window, ShowsTheRobotIcon) {
     run([&](OrvikDlg& dlg, HWND window) {
         ASSERT_NE(nullptr, dlg.m_hIcon);
