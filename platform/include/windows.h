@@ -161,5 +161,6 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #include "winuser.h"
 #include "oleauto.h"
 #include "crtextras.h"
+#include "commdlg.h"
 
 #endif
