@@ -305,6 +305,10 @@ void OrvikDlg::DrawTrail(int left, int top, int right, int bottom) {
 
 void OrvikDlg::ToggleTrail() {
     m_show_trail = !m_show_trail;
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        ::CheckMenuItem(pSysMenu->m_hMenu, IDM_SHOW_TRAIL,
+                        MF_BYCOMMAND | (m_show_trail ? MF_CHECKED : MF_UNCHECKED));
+    }
     ::BitBlt(m_view_dc.m_hdc, 0, 0, m_map_dc.m_width, m_map_dc.m_height, m_map_dc.m_hdc, 0, 0, SRCCOPY);
     if (m_show_trail) {
         DrawTrail(0, 0, m_visited_width, m_visited_height);
@@ -368,7 +372,8 @@ void OrvikDlg::SaveDrive() {
     // leaves an older file as it was.
     std::string text = DriveText();
     std::string temp = std::string(path) + ".part";
-    HANDLE file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file =
+        ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     int saved = 0;
     if (!qo_is_invalid_handle(file)) {
         DWORD written = 0;
