@@ -1,5 +1,6 @@
 // The real orvik-run, run as a user runs it: each output, the same bytes for
 // the same input, each failure with its message and exit code.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,16 @@ TEST_P(Failure, ExitsWithItsCodeAndMessageAndLeavesNoOutput) {
     write_file(file("text.bmp"), "not a picture\n");
     write_file(file("nostart.txt"), "map, row.bmp\nkeys, R\n");
     write_file(file("nomap.conf"), "inside_size, 2\n");
+    write_file(file("tall.bmp"), road_bmp(10, 1025, road_row(5, 0, 9)));
+    // A 24-bit bitmap that says it is run-length encoded, which only 4- and
+    // 8-bit ones can be; and one with the old 12-byte header.
+    std::string rle = road_bmp(40, 20, road_row(10, 5, 30));
+    rle[30] = 1;
+    write_file(file("rle.bmp"), rle);
+    std::string core = road_bmp(40, 20, road_row(10, 5, 30));
+    core[14] = 12;
+    write_file(file("core.bmp"), core);
+    std::filesystem::create_directory(file("folder"));
     const failure_case& c = GetParam();
     std::vector<std::string> args = c.args;
     if (!c.own_outputs) {
@@ -233,7 +244,10 @@ const failure_case kFailures[] = {
      {"--conf", "nomap.conf", "--start", "1,1"},
      4,
      u8"Bitmapファイルを((map が設定されていません))を読めません)\n"},
-    {"CourseTooLarge", {"big.bmp", "--start", "5,5"}, 5, u8"Bitmapが大きすぎます(1025,10), Max(1024,1024)\n"},
+    {"UnsupportedBitmap", {"rle.bmp", "--start", "10,10"}, 4, u8"Bitmapファイルを(rle.bmp)を読めません)\n"},
+    {"OldStyleBitmap", {"core.bmp", "--start", "10,10"}, 4, u8"Bitmapファイルを(core.bmp)を読めません)\n"},
+    {"CourseTooWide", {"big.bmp", "--start", "5,5"}, 5, u8"Bitmapが大きすぎます(1025,10), Max(1024,1024)\n"},
+    {"CourseTooTall", {"tall.bmp", "--start", "5,5"}, 5, u8"Bitmapが大きすぎます(10,1025), Max(1024,1024)\n"},
     {"StartOffTheRoad", {"row.bmp", "--start", "10,11"}, 6, u8"この位置は道路ではありません\n"},
     {"StartOffTheCourse", {"row.bmp", "--start", "-1,10"}, 6, u8"この位置は道路ではありません\n"},
     {"MissingKeysFile",
@@ -253,7 +267,24 @@ const failure_case kFailures[] = {
      8,
      "orvik-run: cannot write no/such/folder.png\n",
      true},
+    // Found only when the reports are made: the ones before it must go too.
+    {"LastOutputIsAFolder",
+     {"row.bmp", "--start", "10,10", "--csv", "ok.csv", "--png", "ok.png", "--json", "folder"},
+     8,
+     "orvik-run: cannot write folder\n",
+     true},
 };
+
+#ifndef _WIN32
+// POSIX only: a device that refuses every write.
+TEST_F(Program, AFullStandardOutputFailsTheRunAndTakesTheFilesWithIt) {
+    program_result r =
+        run({"row.bmp", "--start", "10,10", "--keys", "R", "--csv", "a.csv", "--json", "-"}, "/dev/full");
+    EXPECT_EQ(orvik_run::EXIT_OUTPUT_FAILED, r.code);
+    EXPECT_EQ("orvik-run: cannot write -\n", r.err);
+    EXPECT_EQ((std::vector<std::string>{"row.bmp"}), listing());
+}
+#endif
 
 TEST_F(Program, ListsEachExitCodeInItsHelp) {
     program_result r = run({"--help"});

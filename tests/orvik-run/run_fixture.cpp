@@ -85,14 +85,14 @@ std::vector<pixel_at> road_row(int y, int x0, int x1) {
     return road;
 }
 
-program_result orvik_run_test::run(const std::vector<std::string>& args) {
+program_result orvik_run_test::run(const std::vector<std::string>& args, const std::string& stdout_to) {
     std::string out_path = m_dir.path() + "/.stdout";
     std::string err_path = m_dir.path() + "/.stderr";
     std::string command = "cd " + shell_word(m_dir.path()) + " && " + shell_word(ORVIK_RUN_EXE);
     for (const std::string& a : args) {
         command += " " + shell_word(a);
     }
-    command += " >" + shell_word(out_path) + " 2>" + shell_word(err_path);
+    command += " >" + shell_word(stdout_to.empty() ? out_path : stdout_to) + " 2>" + shell_word(err_path);
 #ifndef _WIN32
     command += " </dev/null";
 #endif
@@ -104,9 +104,11 @@ program_result orvik_run_test::run(const std::vector<std::string>& args) {
     // A POSIX shell's wait status; the program's own code is in it.
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-    r.out = read_file(out_path);
+    if (stdout_to.empty()) {
+        r.out = read_file(out_path);
+        remove_tree(out_path);
+    }
     r.err = read_file(err_path);
-    remove_tree(out_path);
     remove_tree(err_path);
     return r;
 }

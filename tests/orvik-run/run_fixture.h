@@ -30,8 +30,9 @@ struct program_result {
 
 class orvik_run_test : public ::testing::Test {
 protected:
-    // Runs the program with `args` (UTF-8) in the test's folder.
-    program_result run(const std::vector<std::string>& args);
+    // Runs the program with `args` (UTF-8) in the test's folder; standard
+    // output goes to `stdout_to` when one is given, else into `out`.
+    program_result run(const std::vector<std::string>& args, const std::string& stdout_to = "");
     std::string file(const std::string& name) const { return m_dir.file(name); }
     bool exists(const std::string& name) const;
     // The names in the test's folder, sorted.

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "daver32.h"
 #include "host.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -13,7 +14,12 @@
 namespace orvik_run {
 
 output_file::output_file()
-    : m_open(false), m_stdout(false), m_failed(false), m_handle(INVALID_HANDLE_VALUE), m_used(0) {}
+    : m_open(false),
+      m_finished(false),
+      m_stdout(false),
+      m_failed(false),
+      m_handle(INVALID_HANDLE_VALUE),
+      m_used(0) {}
 
 output_file::~output_file() {
     if (m_open) {
@@ -25,11 +31,16 @@ int output_file::open(const char* target) {
     m_target = target;
     m_used = 0;
     m_failed = false;
+    m_finished = false;
     if (strcmp(target, "-") == 0) {
         host_stdout_binary();
         m_stdout = true;
         m_open = true;
         return 1;
+    }
+    // Found out now, not at the rename after every report was made.
+    if (qo_is_directory(target)) {
+        return 0;
     }
     // A new file of our own: never one that is there already, nor what a link
     // planted under that name points to.
@@ -84,21 +95,38 @@ void output_file::flush() {
     m_used = 0;
 }
 
+int output_file::finish() {
+    if (!m_open) {
+        return 0;
+    }
+    if (m_finished) {
+        return m_failed ? 0 : 1;
+    }
+    flush();
+    m_finished = true;
+    if (m_stdout) {
+        m_failed = fflush(stdout) != 0 || m_failed;
+    } else {
+        m_failed = !CloseHandle(m_handle) || m_failed;
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    return m_failed ? 0 : 1;
+}
+
 int output_file::commit() {
     if (!m_open) {
         return 0;
     }
-    flush();
-    m_open = false;
+    int ok = finish();
     if (m_stdout) {
-        return fflush(stdout) == 0 && !m_failed ? 1 : 0;
+        m_open = false;
+        return ok;
     }
-    BOOL closed = CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
-    if (m_failed || !closed || !qo_move_file(m_temp.c_str(), m_target.c_str())) {
-        DeleteFileA(m_temp.c_str());
+    if (!ok || !qo_move_file(m_temp.c_str(), m_target.c_str())) {
+        discard();
         return 0;
     }
+    m_open = false;
     return 1;
 }
 
@@ -112,8 +140,10 @@ void output_file::discard() {
         fflush(stdout);
         return;
     }
-    CloseHandle(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
+    if (!m_finished) {
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
     DeleteFileA(m_temp.c_str());
 }
 
@@ -126,60 +156,122 @@ void write_csv_header(output_file& out) {
 
 namespace {
 
-// Decimal digits of a non-negative number at p; returns the end.
-inline char* put_number(char* p, long long v) {
-    char digits[24];
-    int n = 0;
-    unsigned long long u = (unsigned long long)v;
-    do {
-        digits[n++] = (char)('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    while (n > 0) {
-        *p++ = digits[--n];
+// "00" to "99", so that a number takes one division per two digits.
+struct digit_pairs {
+    char text[200];
+    digit_pairs() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = (char)('0' + i / 10);
+            text[2 * i + 1] = (char)('0' + i % 10);
+        }
     }
+};
+const digit_pairs k_pairs;
+
+inline int digit_count(unsigned long long u) {
+    int n = 1;
+    while (u >= 10000) {
+        u /= 10000;
+        n += 4;
+    }
+    return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// Decimal digits of a non-negative number at p, written from the last one
+// back; returns the end.
+inline char* put_number(char* p, unsigned long long u) {
+    char* end = p + digit_count(u);
+    char* d = end;
+    while (u >= 100) {
+        unsigned pair = (unsigned)(u % 100);
+        u /= 100;
+        d -= 2;
+        memcpy(d, &k_pairs.text[2 * pair], 2);
+    }
+    if (u >= 10) {
+        memcpy(d - 2, &k_pairs.text[2 * u], 2);
+    } else {
+        d[-1] = (char)('0' + u);
+    }
+    return end;
+}
+
+// A coordinate followed by its comma or line end, as one copy of a fixed
+// size: the robot never leaves the course, which is at most 1024 wide.
+struct coordinate_texts {
+    enum { COUNT = 1024 };
+    char text[COUNT][8];  // digits and the separator; text[i][7] is the length
+    coordinate_texts() {
+        for (int i = 0; i < COUNT; ++i) {
+            char* end = put_number(text[i], (unsigned long long)i);
+            *end++ = ',';
+            text[i][7] = (char)(end - text[i]);
+        }
+    }
+};
+const coordinate_texts k_coordinates;
+
+inline char* put_coordinate(char* p, int v) {
+    if ((unsigned)v < (unsigned)coordinate_texts::COUNT) {
+        memcpy(p, k_coordinates.text[v], 8);
+        return p + k_coordinates.text[v][7];
+    }
+    if (v < 0) {
+        *p++ = '-';
+        p = put_number(p, (unsigned long long)(-(long long)v));
+    } else {
+        p = put_number(p, (unsigned long long)v);
+    }
+    *p++ = ',';
     return p;
 }
 
-inline char* put_int(char* p, int v) {
-    if (v < 0) {
-        *p++ = '-';
-        return put_number(p, -(long long)v);
+// The end of a row from ",moved,move,": ",1,straight,U,R\n", one per move
+// kind and remembered pair, padded to a fixed width so that one copy of a
+// constant size writes it; the last byte is the length.
+struct row_tails {
+    enum { WIDTH = 32 };
+    char text[MOVE_KIND_COUNT][3][3][WIDTH];
+    row_tails() {
+        memset(text, 0, sizeof text);
+        static const char vertical[3] = {'-', 'U', 'D'};
+        static const char horizontal[3] = {'-', 'R', 'L'};
+        for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
+            for (int v = 0; v < 3; ++v) {
+                for (int h = 0; h < 3; ++h) {
+                    char* t = text[k][v][h];
+                    int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
+                                     vertical[v], horizontal[h]);
+                    t[WIDTH - 1] = (char)n;
+                }
+            }
+        }
     }
-    return put_number(p, v);
-}
-
-struct kind_text {
-    const char* text;
-    size_t length;
 };
+const row_tails k_tails;
 
-kind_text csv_kind(int kind) {
-    // ",1,straight," with the moved flag, so one copy writes both.
-    static const kind_text texts[MOVE_KIND_COUNT] = {
-        {",0,blocked,", 11},        {",1,straight,", 12},      {",1,diagonal-left,", 17},
-        {",1,diagonal-right,", 18}, {",1,sideways-left,", 17}, {",1,sideways-right,", 18},
-    };
-    return texts[kind >= 0 && kind < MOVE_KIND_COUNT ? kind : 0];
+// Index 1 for up or right, 2 for down or left, 0 for nothing remembered.
+inline int vertical_index(int d) {
+    return d == 1 ? 1 : d == 3 ? 2 : 0;
+}
+inline int horizontal_index(int d) {
+    return d == 2 ? 1 : d == 4 ? 2 : 0;
 }
 
 }  // namespace
 
 size_t format_csv_row(char* line, long long step, const step_result& r) {
-    char* p = put_number(line, step);
+    char* p = put_number(line, (unsigned long long)step);
     *p++ = ',';
     *p++ = r.key;
     *p++ = ',';
-    p = put_int(p, r.x);
-    *p++ = ',';
-    p = put_int(p, r.y);
-    kind_text k = csv_kind(r.kind);
-    memcpy(p, k.text, k.length);
-    p += k.length;
-    *p++ = r.last_vertical == 1 ? 'U' : r.last_vertical == 3 ? 'D' : '-';
-    *p++ = ',';
-    *p++ = r.last_horizontal == 2 ? 'R' : r.last_horizontal == 4 ? 'L' : '-';
-    *p++ = '\n';
+    p = put_coordinate(p, r.x);
+    p = put_coordinate(p, r.y);
+    int kind = r.kind >= 0 && r.kind < MOVE_KIND_COUNT ? r.kind : MOVE_BLOCKED;
+    const char* tail =
+        k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
+    memcpy(p, tail, row_tails::WIDTH);
+    p += tail[row_tails::WIDTH - 1];
     return (size_t)(p - line);
 }
 

@@ -37,7 +37,11 @@ public:
     void advance(size_t n) { m_used += n; }
     void write(const void* data, size_t n);
 
-    // 0 when anything failed since open; the file is then removed.
+    // Writes out what is buffered and closes the temporary file, keeping it;
+    // 0 when anything failed since open. Standard output is flushed.
+    int finish();
+    // finish(), then the temporary file takes the target's name; 0 when
+    // anything failed, and the file is then removed.
     int commit();
     void discard();
 
@@ -47,6 +51,7 @@ private:
     void flush();
 
     bool m_open;
+    bool m_finished;
     bool m_stdout;
     bool m_failed;
     std::string m_target;

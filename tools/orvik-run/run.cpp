@@ -412,6 +412,14 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         std::string text = summary_json(d, course_path.c_str());
         json.write(text.data(), text.size());
     }
+    // Every report is whole on disk before any takes its name, so that a
+    // failed write leaves none of them behind.
+    for (const wanted& w : outputs) {
+        if (w.file.is_open() && !w.file.finish()) {
+            errors += "orvik-run: cannot write " + w.name + "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
     for (const wanted& w : outputs) {
         if (w.file.is_open() && !w.file.commit()) {
             errors += "orvik-run: cannot write " + w.name + "\n";
