@@ -4,8 +4,10 @@
 # the one apt-get line to run and stops.
 set -eu
 
+# The last line builds and checks the Debian package (cpack -G DEB).
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format"
+qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+dpkg-dev fakeroot file desktop-file-utils"
 
 missing=""
 for p in $packages; do
