@@ -163,5 +163,6 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #include "winuser.h"
 #include "oleauto.h"
 #include "crtextras.h"
+#include "commdlg.h"
 
 #endif

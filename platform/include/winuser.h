@@ -318,6 +318,7 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 
 HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
 BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT id, UINT check);
 int WINAPI GetMenuItemCount(HMENU menu);
 UINT WINAPI GetMenuItemID(HMENU menu, int position);
 int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);

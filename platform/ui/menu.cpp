@@ -122,12 +122,15 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
                 Qt::QueuedConnection);
         }
     }
+    // The window has its focus back once the menu is gone, as after a modal window.
+    covered_focus covered = remember_focus(handle);
     QAction* chosen = popup->exec(global_position);
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
     if (ui_window* again = find_window(menu_handle)) {
         remove_window(again);
     }
     delete popup.data();
+    give_back_focus(covered);
     if (id != 0 && IsWindow(handle)) {
         SendMessageA(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));
     }
@@ -157,6 +160,21 @@ HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
         w->system_menu = create_system_menu();
     }
     return w->system_menu;
+}
+
+DWORD WINAPI CheckMenuItem(HMENU handle, UINT id, UINT check) {
+    menu* m = find_menu(handle);
+    if (m == nullptr || (check & MF_BYPOSITION) != 0) {
+        return (DWORD)-1;  // items are found by command only here
+    }
+    for (menu_item& item : m->items) {
+        if (!(item.flags & MF_SEPARATOR) && item.id == id) {
+            DWORD previous = item.flags & MF_CHECKED;
+            item.flags = (item.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+            return previous;
+        }
+    }
+    return (DWORD)-1;
 }
 
 BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {

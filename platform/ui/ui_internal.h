@@ -216,6 +216,9 @@ struct test_hooks {
     std::function<void(QMenu*, ui_window*)> menu_shown;
     std::function<void(const std::string&, const std::string&)> message_box;
     std::function<void(UINT)> dialog_shown;
+    // Answers a save-file dialog in its place: (title, initial name) in, the
+    // chosen path out (CP932); false cancels.
+    std::function<bool(const std::string&, const std::string&, std::string&)> save_file;
 };
 test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);

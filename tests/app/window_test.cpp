@@ -390,14 +390,19 @@ TEST_F(Window, ClickWithoutACourseIsRefused) {
     });
 }
 
-TEST_F(Window, SystemMenuEndsWithTheAboutItem) {
+TEST_F(Window, SystemMenuEndsWithTheAboutItemThenTheTrailAndTheSaveItems) {
     run([&](OrvikDlg& dlg, HWND window) {
         auto items = orvik_test_system_menu_items(window);
-        ASSERT_GE(items.size(), 2u);
-        EXPECT_EQ(0u, items[items.size() - 2].first) << "a separator first";
-        EXPECT_EQ("", items[items.size() - 2].second);
-        EXPECT_EQ(16u, items.back().first);
-        EXPECT_EQ("Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)...", items.back().second);
+        ASSERT_GE(items.size(), 4u);
+        size_t at = items.size() - 4;
+        EXPECT_EQ(0u, items[at].first) << "a separator first";
+        EXPECT_EQ("", items[at].second);
+        EXPECT_EQ(16u, items[at + 1].first);
+        EXPECT_EQ("Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)...", items[at + 1].second);
+        EXPECT_EQ(UINT(IDM_SHOW_TRAIL), items[at + 2].first);
+        EXPECT_EQ("軌跡を表示(&T)", items[at + 2].second);
+        EXPECT_EQ(UINT(IDM_SAVE_DRIVE), items[at + 3].first);
+        EXPECT_EQ("走行を保存(&S)", items[at + 3].second);
     });
 }
 
