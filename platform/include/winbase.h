@@ -145,6 +145,8 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int length, LPSTR text, int size,
                                LPCSTR default_char, LPBOOL used_default);
 UINT WINAPI GetACP(void);
+// TRUE when `c` is the first byte of a double-byte character in the ANSI code page.
+BOOL WINAPI IsDBCSLeadByte(BYTE c);
 
 #ifdef __cplusplus
 }

@@ -16,10 +16,25 @@ namespace {
 
 Qt::KeyboardModifiers g_modifiers;
 std::set<UINT> g_keys_down;
+// GetKeyState's high bit: the key is held.
+const SHORT kKeyHeld = static_cast<SHORT>(0x8000);
+
+// Where the layer last saw the mouse, on the screen. Asking the window system
+// would cost a round trip per key; it is asked once, for a key that comes
+// before any mouse event.
+QPoint g_mouse;
+bool g_mouse_seen = false;
+
+void saw_mouse(const QPointF& global) {
+    g_mouse = global.toPoint();
+    g_mouse_seen = true;
+}
 
 POINT cursor_point() {
-    QPoint p = QCursor::pos();
-    POINT out = {p.x(), p.y()};
+    if (!g_mouse_seen) {
+        saw_mouse(QCursor::pos());
+    }
+    POINT out = {g_mouse.x(), g_mouse.y()};
     return out;
 }
 
@@ -198,6 +213,21 @@ class input_filter : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+                saw_mouse(static_cast<QMouseEvent*>(event)->globalPosition());
+                break;
+            case QEvent::Enter:
+                if (auto* enter = dynamic_cast<QEnterEvent*>(event)) {
+                    saw_mouse(enter->globalPosition());
+                }
+                break;
+            default:
+                break;
+        }
+        switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
                 if (QWidget* w = qobject_cast<QWidget*>(object)) {
@@ -220,11 +250,13 @@ public:
 }  // namespace
 
 void install_input_filter() {
-    static input_filter* filter = nullptr;
-    if (filter == nullptr && QCoreApplication::instance() != nullptr) {
+    // The filter goes with its application object; a later one gets its own.
+    static QPointer<input_filter> filter;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && (filter == nullptr || filter->parent() != app)) {
         filter = new input_filter;
-        filter->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(filter);
+        filter->setParent(app);
+        app->installEventFilter(filter);
     }
 }
 
@@ -247,5 +279,5 @@ extern "C" SHORT WINAPI GetKeyState(int vk) {
             down = g_keys_down.count(static_cast<UINT>(vk)) != 0;
             break;
     }
-    return down ? static_cast<SHORT>(0x8000) : 0;
+    return down ? kKeyHeld : 0;
 }

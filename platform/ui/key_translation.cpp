@@ -14,18 +14,24 @@ struct key_code {
 };
 
 const key_code kKeys[] = {
-    {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_Clear, VK_CLEAR},      {Qt::Key_Home, VK_HOME},       {Qt::Key_End, VK_END},
-    {Qt::Key_Left, VK_LEFT},        {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},
-    {Qt::Key_Down, VK_DOWN},        {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL},
-    {Qt::Key_Space, VK_SPACE},      {Qt::Key_Semicolon, 0xBA},     {Qt::Key_Equal, 0xBB},
-    {Qt::Key_Comma, 0xBC},          {Qt::Key_Minus, 0xBD},         {Qt::Key_Period, 0xBE},
-    {Qt::Key_Slash, 0xBF},          {Qt::Key_QuoteLeft, 0xC0},     {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_Backslash, 0xDC},      {Qt::Key_BracketRight, 0xDD},  {Qt::Key_Apostrophe, 0xDE},
+    {Qt::Key_Escape, VK_ESCAPE},      {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},        {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Return, VK_RETURN},      {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Insert, VK_INSERT},      {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Pause, VK_PAUSE},        {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Home, VK_HOME},          {Qt::Key_End, VK_END},
+    {Qt::Key_Left, VK_LEFT},          {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},        {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_PageUp, VK_PRIOR},       {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_Shift, VK_SHIFT},        {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},           {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_NumLock, VK_NUMLOCK},    {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Space, VK_SPACE},        {Qt::Key_Semicolon, VK_OEM_1},
+    {Qt::Key_Equal, VK_OEM_PLUS},     {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Minus, VK_OEM_MINUS},    {Qt::Key_Period, VK_OEM_PERIOD},
+    {Qt::Key_Slash, VK_OEM_2},        {Qt::Key_QuoteLeft, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},  {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_Apostrophe, VK_OEM_7},
 };
 
 // Scan codes of the platform's keyboard (set 1); the extended ones carry 0x100.
@@ -95,23 +101,30 @@ UINT scan_code_of(UINT vk) {
     }
 }
 
+// The fields of a key message's lParam above its repeat count and scan code.
+const DWORD kExtendedKey = 1u << 24;
+const DWORD kAltHeld = 1u << 29;       // the context code
+const DWORD kWasDown = 1u << 30;       // the previous key state
+const DWORD kReleasing = 1u << 31;     // the transition state
+const UINT kExtendedScanCode = 0x100;  // in scan_code_of's results
+
 LPARAM key_lparam(UINT vk, bool press, bool repeat, bool alt) {
     UINT scan = scan_code_of(vk);
-    LPARAM l = 1;  // repeat count
-    l |= static_cast<LPARAM>(scan & 0xFF) << 16;
-    if (scan & 0x100) {
-        l |= static_cast<LPARAM>(1) << 24;
+    DWORD l = 1;  // repeat count
+    l |= (scan & 0xFF) << 16;
+    if (scan & kExtendedScanCode) {
+        l |= kExtendedKey;
     }
     if (alt) {
-        l |= static_cast<LPARAM>(1) << 29;
+        l |= kAltHeld;
     }
     if (!press || repeat) {
-        l |= static_cast<LPARAM>(1) << 30;  // the key was down before
+        l |= kWasDown;
     }
     if (!press) {
-        l |= static_cast<LPARAM>(static_cast<DWORD>(1u << 31));
+        l |= kReleasing;
     }
-    return static_cast<LPARAM>(static_cast<DWORD>(l));
+    return static_cast<LPARAM>(l);
 }
 
 }  // namespace
@@ -148,7 +161,7 @@ UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32, UINT* sca
         *scan_code = scan & 0xFF;
     }
     if (extended != nullptr) {
-        *extended = (scan & 0x100) != 0;
+        *extended = (scan & kExtendedScanCode) != 0;
     }
     return vk;
 }

@@ -16,7 +16,7 @@ void handle_system_key(HWND top, UINT vk) {
             auto* button = qobject_cast<QAbstractButton*>(c->widget.data());
             if (button != nullptr && button->isEnabled() && button->isVisibleTo(dialog->widget) &&
                 mnemonic_of(button->text()) == vk) {
-                SendMessageA(c->handle, 0x00F5 /* BM_CLICK */, 0, 0);
+                SendMessageA(c->handle, BM_CLICK, 0, 0);
                 break;
             }
         }

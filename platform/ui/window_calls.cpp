@@ -6,7 +6,6 @@
 #include <QKeySequence>
 #include <QLabel>
 
-#include <algorithm>
 #include <cstring>
 
 namespace orvik_ui {
@@ -78,6 +77,11 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     }
     BOOL was_disabled = !w->widget->isEnabled();
     w->widget->setEnabled(enable != FALSE);
+    if (enable) {
+        w->style &= ~static_cast<DWORD>(WS_DISABLED);
+    } else {
+        w->style |= WS_DISABLED;
+    }
     return was_disabled;
 }
 
@@ -87,6 +91,11 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         return FALSE;
     }
     BOOL was_visible = w->widget->isVisible();
+    if (command == SW_HIDE) {
+        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    } else {
+        w->style |= WS_VISIBLE;
+    }
     switch (command) {
         case SW_HIDE:
             w->widget->hide();
@@ -215,17 +224,8 @@ int WINAPI GetWindowTextA(HWND handle, LPSTR text, int size) {
         value = w->widget->windowTitle();
     }
     std::string bytes = to_ansi(value);
-    size_t n = std::min(bytes.size(), static_cast<size_t>(size - 1));
     // Never end on the first byte of a double-byte character.
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        size_t width = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
-        if (i + width > n) {
-            break;
-        }
-        i += width;
-    }
+    size_t i = whole_characters(bytes.c_str(), static_cast<size_t>(size - 1));
     memcpy(text, bytes.data(), i);
     text[i] = '\0';
     return static_cast<int>(i);

@@ -3,21 +3,33 @@
 #include "ui_internal.h"
 
 #include <QAbstractButton>
-#include <QPainter>
 #include <QWindow>
 
 namespace orvik_ui {
 
 namespace {
 
-void fill_background(ui_window* w) {
-    QRect r = w->painting ? w->paint_rect : client_rect(w);
-    r &= client_rect(w);
-    if (r.isEmpty() || w->back.isNull()) {
-        return;
+// The platform keeps the low four bits of a system command for itself.
+const WPARAM kSystemCommandMask = 0xFFF0;
+
+// The default erase: the window's face colour over its client area, through
+// the context given (a paint context clips it to the update rectangle).
+BOOL erase_background(ui_window* w, HDC dc) {
+    QRect client = client_rect(w);
+    if (dc == nullptr || client.isEmpty()) {
+        return FALSE;
     }
-    QPainter p(&w->back);
-    p.fillRect(r, face_color(w));
+    QColor face = face_color(w);
+    const uint32_t pixel = (static_cast<uint32_t>(face.red()) << 16) | (face.green() << 8) | face.blue();
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return StretchDIBits(dc, 0, 0, client.width(), client.height(), 0, 0, 1, 1, &pixel, &info, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
 }
 
 void apply_window_icon(ui_window* w) {
@@ -48,8 +60,7 @@ LRESULT dialog_default_proc(ui_window* w, UINT message, WPARAM wparam, LPARAM lp
         }
         case WM_ERASEBKGND:
         case WM_ICONERASEBKGND:
-            fill_background(w);
-            return 1;
+            return erase_background(w, reinterpret_cast<HDC>(wparam));
         case WM_SETICON: {
             HICON icon = reinterpret_cast<HICON>(lparam);
             HICON previous;
@@ -73,7 +84,7 @@ LRESULT dialog_default_proc(ui_window* w, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         }
         case WM_SYSCOMMAND:
-            switch (wparam & 0xFFF0) {
+            switch (wparam & kSystemCommandMask) {
                 case SC_CLOSE:
                     SendMessageA(handle, WM_CLOSE, 0, 0);
                     break;
@@ -121,7 +132,7 @@ LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
     if (w->kind == window_kind::dialog) {
         return dialog_default_proc(w, message, wparam, lparam);
     }
-    if (w->kind == window_kind::button && message == 0x00F5 /* BM_CLICK */) {
+    if (w->kind == window_kind::button && message == BM_CLICK) {
         if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
             button->click();
         }

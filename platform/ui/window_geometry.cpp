@@ -50,6 +50,22 @@ QRect client_rect(const ui_window* w) {
 
 using namespace orvik_ui;
 
+namespace {
+
+// `point` moved by the window's client origin, `sign` times.
+BOOL move_by_client_origin(HWND handle, LPPOINT point, int sign) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    QPoint origin = client_origin(w);
+    point->x += sign * origin.x();
+    point->y += sign * origin.y();
+    return TRUE;
+}
+
+}  // namespace
+
 extern "C" {
 
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
@@ -95,25 +111,11 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
 }
 
 BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr || point == nullptr) {
-        return FALSE;
-    }
-    QPoint origin = client_origin(w);
-    point->x += origin.x();
-    point->y += origin.y();
-    return TRUE;
+    return move_by_client_origin(handle, point, 1);
 }
 
 BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr || point == nullptr) {
-        return FALSE;
-    }
-    QPoint origin = client_origin(w);
-    point->x -= origin.x();
-    point->y -= origin.y();
-    return TRUE;
+    return move_by_client_origin(handle, point, -1);
 }
 
 }  // extern "C"

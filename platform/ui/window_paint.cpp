@@ -8,29 +8,49 @@
 #include <QPainter>
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace orvik_ui {
+
+namespace {
+
+// A paint context and the buffer it draws on, from BeginPaint to EndPaint. The
+// buffer stays while the context does, even when the window replaces it or is
+// destroyed.
+struct live_paint {
+    HWND window;
+    std::shared_ptr<QImage> surface;
+    QRect clip;
+};
+
+std::map<HDC, live_paint>& live_paints() {
+    static auto* paints = new std::map<HDC, live_paint>;
+    return *paints;
+}
+
+}  // namespace
 
 void resize_back_buffer(ui_window* w) {
     if (w->kind != window_kind::dialog || w->widget == nullptr) {
         return;
     }
     QSize size = w->widget->size();
-    if (!w->back.isNull() && w->back.size() == size) {
+    if (w->back != nullptr && w->back->size() == size) {
         return;
     }
-    QImage next(size, QImage::Format_RGB32);
-    if (next.isNull() && !size.isEmpty()) {
+    auto next = std::make_shared<QImage>(size, QImage::Format_RGB32);
+    if (next->isNull() && !size.isEmpty()) {
         return;  // no memory for it: keep the old buffer
     }
-    next.fill(face_color(w));
+    next->fill(face_color(w));
     QRegion kept;
-    if (!w->back.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, w->back);
-        kept = QRegion(QRect(QPoint(0, 0), w->back.size()));
+    if (w->back != nullptr && !w->back->isNull()) {
+        QPainter p(next.get());
+        p.drawImage(0, 0, *w->back);
+        kept = QRegion(QRect(QPoint(0, 0), w->back->size()));
     }
-    w->back = next;
+    w->back = std::move(next);
     // What the old buffer did not cover is exposed and must be painted.
     QRegion exposed = QRegion(QRect(QPoint(0, 0), size)) - kept;
     if (!exposed.isEmpty()) {
@@ -40,7 +60,7 @@ void resize_back_buffer(ui_window* w) {
     w->update &= QRegion(QRect(QPoint(0, 0), size));
 }
 
-dialog_widget::dialog_widget(ui_window* owner) : m_window(owner) {
+dialog_widget::dialog_widget() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -96,12 +116,12 @@ void paint_window(ui_window* w, QPaintEvent* event) {
         w->painting = false;
         w->paint_rect = QRect();
     }
-    if (w->widget == nullptr || w->back.isNull()) {
+    if (w->widget == nullptr || w->back == nullptr || w->back->isNull()) {
         return;
     }
     QPainter p(w->widget);
     for (const QRect& r : event->region()) {
-        p.drawImage(r, w->back, r);
+        p.drawImage(r, *w->back, r);
     }
 }
 
@@ -168,8 +188,11 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
         }
     }
     RECT clip = rect_of(w->paint_rect);
-    HDC dc = orvik_create_surface_dc(reinterpret_cast<uint32_t*>(w->back.bits()), w->back.width(),
-                                     w->back.height(), static_cast<int>(w->back.bytesPerLine() / 4));
+    std::shared_ptr<QImage> surface = w->back;
+    HDC dc = surface == nullptr
+                 ? nullptr
+                 : orvik_create_surface_dc(reinterpret_cast<uint32_t*>(surface->bits()), surface->width(),
+                                           surface->height(), static_cast<int>(surface->bytesPerLine() / 4));
     if (dc == nullptr) {
         if (outside_paint) {
             w->painting = false;
@@ -178,6 +201,7 @@ HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
         return nullptr;
     }
     orvik_set_clip_rect(dc, &clip);
+    live_paints()[dc] = live_paint{handle, std::move(surface), w->paint_rect};
     paint->hdc = dc;
     paint->rcPaint = clip;
     if (w->erase_pending) {
@@ -197,7 +221,26 @@ BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     if (paint == nullptr || paint->hdc == nullptr) {
         return FALSE;
     }
+    auto& paints = live_paints();
+    auto it = paints.find(paint->hdc);
+    if (it == paints.end()) {
+        DeleteDC(paint->hdc);
+        return TRUE;
+    }
+    live_paint done = std::move(it->second);
+    paints.erase(it);
     DeleteDC(paint->hdc);
+    // The window changed its buffer while the context drew on the old one:
+    // what was drawn, inside the clip, goes over to the new one.
+    ui_window* w = find_window(done.window);
+    if (w != nullptr && w->back != nullptr && w->back != done.surface && w->widget != nullptr) {
+        QRect r = done.clip & QRect(QPoint(0, 0), w->back->size()) & done.surface->rect();
+        if (!r.isEmpty()) {
+            QPainter p(w->back.get());
+            p.drawImage(r.topLeft(), *done.surface, r);
+            w->widget->update(r);
+        }
+    }
     return TRUE;
 }
 

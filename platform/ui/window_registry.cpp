@@ -13,7 +13,7 @@ struct registry {
     std::map<uintptr_t, std::unique_ptr<ui_window>> windows;
     std::map<const QObject*, ui_window*> by_widget;
     // Handles are never reused, so a destroyed window's handle stays invalid.
-    uintptr_t next_handle = 0x10010;
+    uintptr_t next_handle = kFirstWindowHandle;
 };
 
 registry& reg() {
@@ -47,7 +47,11 @@ ui_window* find_window(HWND handle) {
 ui_window* find_window(const QObject* object) {
     auto& r = reg();
     auto it = r.by_widget.find(object);
-    return it == r.by_widget.end() ? nullptr : it->second;
+    // The address alone is not enough: a new object may live where a deleted one did.
+    if (it == r.by_widget.end() || it->second->widget.data() != object) {
+        return nullptr;
+    }
+    return it->second;
 }
 
 ui_window* window_of_widget(const QWidget* widget) {
@@ -69,11 +73,19 @@ ui_window* add_window(window_kind kind, QWidget* widget) {
     w->kind = kind;
     w->widget = widget;
     w->handle = reinterpret_cast<HWND>(r.next_handle);
-    r.next_handle += 4;
+    r.next_handle += kHandleStep;
     ui_window* raw = w.get();
     r.windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
     if (widget != nullptr) {
         r.by_widget[widget] = raw;
+        // A widget Qt deletes (with its Qt parent, say) takes its entry along.
+        QObject::connect(widget, &QObject::destroyed, [widget]() {
+            auto& now = reg();
+            auto it = now.by_widget.find(widget);
+            if (it != now.by_widget.end() && it->second->widget == nullptr) {
+                now.by_widget.erase(it);
+            }
+        });
     }
     return raw;
 }

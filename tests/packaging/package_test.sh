@@ -110,6 +110,16 @@ env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$work/home" XDG_RUNTIME_DIR="$wo
   TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
   ORVIK_PROBE_REPORT="$work/home/report" ORVIK_PROBE_COURSE="$root$map" \
   timeout 120 "$@" Orvik >"$work/output" 2>&1 || status=$?
+# The driver beside it, through PATH as well, on a course of the package.
+[ -L "$root/usr/bin/orvik-run" ] || fail "/usr/bin/orvik-run is not a link"
+[ "$(readlink -f "$root/usr/bin/orvik-run")" = "$(readlink -f "$root/usr/lib/orvik")/orvik-run" ] ||
+  fail "/usr/bin/orvik-run leads to $(readlink -f "$root/usr/bin/orvik-run")"
+run_status=0
+env -i PATH="$root/usr/bin:/usr/bin:/bin" HOME="$work/home" TMPDIR="$work/tmp" \
+  "$@" orvik-run "$root/usr/share/orvik/courses/loop.bmp" --start 100,30 --keys "R* D* L* U* R63" \
+  >"$work/run.json" 2>"$work/run.err" || run_status=$?
+[ $run_status -eq 0 ] || fail "orvik-run ended with status $run_status: $(cat "$work/run.err")"
+grep -q '"lap": true' "$work/run.json" || fail "orvik-run did not drive the lap: $(cat "$work/run.json")"
 chmod u+w "$root/usr/lib/orvik"
 echo "-- the probe's findings:"
 cat "$work/home/report" 2>/dev/null || true
