@@ -39,8 +39,8 @@ fail() {
 }
 
 # Polls `$1` (a shell command) until it succeeds, for at most about ten
-# seconds; the waits are for the X server and the window manager, never
-# part of what is checked.
+# seconds; the waits are for the X server and the window manager, and no
+# timing is checked.
 wait_for() {
   wait_condition=$1
   wait_round=0
