@@ -523,6 +523,8 @@ INSTANTIATE_TEST_SUITE_P(Packed, BitmapDecode, ::testing::ValuesIn(decode_cases(
                              return std::string(info.param.name);
                          });
 
+// The stored header describes the 32-bit buffer, whatever the file said of
+// its planes: the platform draws nothing for a header with planes other than 1.
 TEST(BitmapDecodeHeader, KeepsTheFilesOtherFields) {
     bmp_bytes f;
     f.bi_size = 124;
@@ -537,7 +539,7 @@ TEST(BitmapDecodeHeader, KeepsTheFilesOtherFields) {
     ASSERT_EQ(1, load_dib(bmp, f.dib()));
     const BITMAPINFOHEADER& h = bmp.m_bmi.bmiHeader;
     expect_32bit_header(bmp, 1, 1);
-    EXPECT_EQ(3, h.biPlanes);
+    EXPECT_EQ(1, h.biPlanes);
     EXPECT_EQ(2835, h.biXPelsPerMeter);
     EXPECT_EQ(2835, h.biYPelsPerMeter);
 }

@@ -1,0 +1,629 @@
+// Device-independent bitmaps into 32-bit words: the description of the
+// headers, its check against the data, and the decoders. The hot loops write
+// each output word once and look nothing up per pixel that could be looked up
+// once per picture.
+#include "bitmap_decode.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#if defined(__GNUC__) || defined(_MSC_VER)
+#define ORVIK_RESTRICT __restrict
+#else
+#define ORVIK_RESTRICT
+#endif
+
+namespace qo_dib {
+
+namespace {
+
+// The info header lies 14 bytes into the file, so nothing in it is aligned:
+// multi-byte values are read byte by byte (or through memcpy in the loops).
+DWORD load_u32(const unsigned char* p) {
+    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
+}
+
+WORD load_u16(const unsigned char* p) {
+    return (WORD)(p[0] | (p[1] << 8));
+}
+
+// A pixel word of the host's order from four little-endian bytes.
+DWORD load_word(const unsigned char* p) {
+    DWORD v;
+    memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = load_u32(p);
+#endif
+    return v;
+}
+
+WORD load_half(const unsigned char* p) {
+    WORD v;
+    memcpy(&v, p, 2);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = load_u16(p);
+#endif
+    return v;
+}
+
+DWORD color_word(const unsigned char* entry) {
+    return load_u32(entry);
+}
+
+// The colour table as words, once per picture; entries it does not hold are 0
+// (pixels naming them are refused before they are looked up).
+void load_table(DWORD* lut, int size, const unsigned char* table, unsigned long long count) {
+    const int known = count < (unsigned long long)size ? (int)count : size;
+    for (int i = 0; i < known; i++) {
+        lut[i] = color_word(table + 4 * i);
+    }
+    for (int i = known; i < size; i++) {
+        lut[i] = 0;
+    }
+}
+
+// Row `r` of the data is this row of the buffer.
+inline DWORD* out_row(DWORD* out, size_t width, size_t height, size_t r, int top_down) {
+    return out + (top_down ? height - 1 - r : r) * width;
+}
+
+// ---- Index checks: the largest index of a row, without a division per pixel.
+
+unsigned largest_index_8(const unsigned char* src, int width) {
+    unsigned char m = 0;
+    for (int i = 0; i < width; i++) {
+        m = std::max(m, src[i]);
+    }
+    return m;
+}
+
+unsigned largest_index_4(const unsigned char* src, int width) {
+    unsigned char high = 0;
+    unsigned char low = 0;
+    const int pairs = width / 2;
+    for (int i = 0; i < pairs; i++) {
+        high = std::max(high, (unsigned char)(src[i] >> 4));
+        low = std::max(low, (unsigned char)(src[i] & 0x0F));
+    }
+    if (width & 1) {
+        high = std::max(high, (unsigned char)(src[pairs] >> 4));
+    }
+    return std::max(high, low);
+}
+
+unsigned largest_index_1(const unsigned char* src, int width) {
+    unsigned char any = 0;
+    const int full = width / 8;
+    for (int i = 0; i < full; i++) {
+        any |= src[i];
+    }
+    if (width & 7) {
+        any |= (unsigned char)(src[full] & (0xFF00u >> (width & 7)));
+    }
+    return any != 0;
+}
+
+// ---- Packed rows -------------------------------------------------------------
+
+// Eight pixels per byte: a table of the eight words of every byte value.
+void row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+           const DWORD (*octets)[8]) {
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        memcpy(dst + i, octets[*src++], 8 * sizeof(DWORD));
+    }
+    if (i < width) {
+        memcpy(dst + i, octets[*src], (size_t)(width - i) * sizeof(DWORD));
+    }
+}
+
+// Two pixels per byte: a table of the two words of every byte value.
+void row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+           const DWORD (*pairs)[2]) {
+    int i = 0;
+    for (; i + 2 <= width; i += 2) {
+        memcpy(dst + i, pairs[*src++], 2 * sizeof(DWORD));
+    }
+    if (i < width) {
+        dst[i] = pairs[*src][0];
+    }
+}
+
+void row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width, const DWORD* lut) {
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        const DWORD q = load_u32(src + i);
+        dst[i] = lut[q & 0xFF];
+        dst[i + 1] = lut[(q >> 8) & 0xFF];
+        dst[i + 2] = lut[(q >> 16) & 0xFF];
+        dst[i + 3] = lut[q >> 24];
+    }
+    for (; i < width; i++) {
+        dst[i] = lut[src[i]];
+    }
+}
+
+void row_24(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
+    int i = 0;
+    // Four pixels from three words at a time.
+    for (; i + 4 <= width; i += 4, src += 12) {
+        const DWORD a = load_u32(src);
+        const DWORD b = load_u32(src + 4);
+        const DWORD c = load_u32(src + 8);
+        dst[i] = a & 0xFFFFFF;
+        dst[i + 1] = (a >> 24) | ((b & 0xFFFF) << 8);
+        dst[i + 2] = (b >> 16) | ((c & 0xFF) << 16);
+        dst[i + 3] = c >> 8;
+    }
+    for (; i < width; i++, src += 3) {
+        dst[i] = (DWORD)src[0] | ((DWORD)src[1] << 8) | ((DWORD)src[2] << 16);
+    }
+}
+
+// ---- Bit fields --------------------------------------------------------------
+
+// v of 0..31 or 0..63 scaled to 0..255 with rounding, exactly (v * 255 + max / 2) / max.
+inline DWORD scale5(DWORD v) {
+    return (v * 527 + 23) >> 6;
+}
+
+inline DWORD scale6(DWORD v) {
+    return (v * 259 + 33) >> 6;
+}
+
+void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
+    for (int i = 0; i < width; i++) {
+        const DWORD v = load_half(src + 2 * i);
+        dst[i] = (scale5(v >> 11) << 16) | (scale6((v >> 5) & 0x3F) << 8) | scale5(v & 0x1F);
+    }
+}
+
+// 5-5-5, with or without the top bit as a one-bit alpha.
+void row_555(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+             DWORD alpha_mask) {
+    for (int i = 0; i < width; i++) {
+        const DWORD v = load_half(src + 2 * i);
+        dst[i] = (scale5((v >> 10) & 0x1F) << 16) | (scale5((v >> 5) & 0x1F) << 8) | scale5(v & 0x1F) |
+                 ((v & alpha_mask) ? 0xFF000000u : 0);
+    }
+}
+
+// 32 bits whose channels are each eight bits wide (or absent): shifts alone.
+struct byte_channels {
+    int shift[4];
+    DWORD present[4];  // 0xFF, or 0 for a missing channel
+};
+
+void row_bytes_32(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                  const byte_channels& c) {
+    const int sr = c.shift[0], sg = c.shift[1], sb = c.shift[2], sa = c.shift[3];
+    const DWORD mr = c.present[0], mg = c.present[1], mb = c.present[2], ma = c.present[3];
+    for (int i = 0; i < width; i++) {
+        const DWORD v = load_word(src + 4 * i);
+        dst[i] =
+            (((v >> sr) & mr) << 16) | (((v >> sg) & mg) << 8) | ((v >> sb) & mb) | (((v >> sa) & ma) << 24);
+    }
+}
+
+// The general case: any masks, each channel scaled to 8 bits.
+struct channel {
+    DWORD mask;
+    int shift;
+    DWORD max;                 // the mask shifted down
+    int drop;                  // for channels wider than 8 bits: low bits dropped
+    unsigned char scale[256];  // for channels of 8 bits or less
+
+    void init(DWORD m) {
+        mask = m;
+        shift = 0;
+        max = 0;
+        drop = 0;
+        if (m == 0) {
+            return;
+        }
+        while (((m >> shift) & 1) == 0) {
+            shift++;
+        }
+        max = m >> shift;
+        int span = 0;
+        while (span < 32 && (max >> span) != 0) {
+            span++;
+        }
+        if (span > 8) {
+            drop = span - 8;
+            return;
+        }
+        for (DWORD v = 0; v <= max; v++) {
+            scale[v] = (unsigned char)((v * 255 + max / 2) / max);
+        }
+    }
+
+    DWORD get(DWORD pixel) const {
+        if (max == 0) {
+            return 0;
+        }
+        const DWORD v = (pixel & mask) >> shift;
+        return drop ? (v >> drop) & 0xFF : scale[v];
+    }
+};
+
+void row_generic(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width, int bytes,
+                 const channel* ch) {
+    for (int i = 0; i < width; i++, src += bytes) {
+        const DWORD px = bytes == 2 ? load_u16(src) : load_u32(src);
+        dst[i] = ch[2].get(px) | (ch[1].get(px) << 8) | (ch[0].get(px) << 16) | (ch[3].get(px) << 24);
+    }
+}
+
+int is_byte_mask(DWORD mask, int* shift) {
+    for (int s = 0; s <= 24; s++) {
+        if (mask == (0xFFu << s)) {
+            *shift = s;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void decode_masked(const description& d, const unsigned char* rows, DWORD* out) {
+    const int width = (int)d.width;
+    const size_t height = (size_t)d.height;
+    const size_t stride = (size_t)d.stride;
+    const DWORD* m = d.masks;
+    if (d.bits == 16 && m[3] == 0 && m[0] == 0xF800 && m[1] == 0x07E0 && m[2] == 0x001F) {
+        for (size_t r = 0; r < height; r++) {
+            row_565(out_row(out, (size_t)width, height, r, d.top_down), rows + stride * r, width);
+        }
+        return;
+    }
+    if (d.bits == 16 && (m[3] == 0 || m[3] == 0x8000) && m[0] == 0x7C00 && m[1] == 0x03E0 && m[2] == 0x001F) {
+        for (size_t r = 0; r < height; r++) {
+            row_555(out_row(out, (size_t)width, height, r, d.top_down), rows + stride * r, width, m[3]);
+        }
+        return;
+    }
+    if (d.bits == 32) {
+        byte_channels c;
+        int all_bytes = 1;
+        for (int k = 0; k < 4; k++) {
+            c.shift[k] = 0;
+            c.present[k] = 0;
+            if (m[k] != 0) {
+                all_bytes = all_bytes && is_byte_mask(m[k], &c.shift[k]);
+                c.present[k] = 0xFF;
+            }
+        }
+        if (all_bytes) {
+            for (size_t r = 0; r < height; r++) {
+                row_bytes_32(out_row(out, (size_t)width, height, r, d.top_down), rows + stride * r, width, c);
+            }
+            return;
+        }
+    }
+    channel ch[4];
+    for (int k = 0; k < 4; k++) {
+        ch[k].init(m[k]);
+    }
+    for (size_t r = 0; r < height; r++) {
+        row_generic(out_row(out, (size_t)width, height, r, d.top_down), rows + stride * r, width, d.bits / 8,
+                    ch);
+    }
+}
+
+// ---- Run-length streams ------------------------------------------------------
+
+// Writes the words of a run-length stream. The stream only ever moves forward
+// through the picture, so the pixels it skips are filled with entry 0 as the
+// position passes them, and every word is written once. 0 when the stream
+// ends before its end-of-picture mark or names a colour past the table;
+// stopping once the position has left the picture is not a fault.
+int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, size_t height, const DWORD* lut,
+               unsigned long long count, DWORD* out) {
+    const DWORD background = lut[0];
+    const size_t total = width * height;
+    size_t filled = 0;
+    size_t pos = 0;
+    unsigned long long x = 0;
+    unsigned long long y = 0;
+    for (;;) {
+        if (y >= height) {
+            break;
+        }
+        if (length - pos < 2) {
+            return 0;
+        }
+        const unsigned n = s[pos];
+        const unsigned v = s[pos + 1];
+        pos += 2;
+        if (n > 0) {
+            // A run: one index (RLE8) or two alternating ones (RLE4).
+            const unsigned first = bits == 8 ? v : v >> 4;
+            const unsigned second = bits == 8 ? v : v & 0x0F;
+            if (first >= count || (n > 1 && second >= count)) {
+                return 0;
+            }
+            if (x < width) {
+                const size_t at = (size_t)y * width + (size_t)x;
+                const size_t end = (size_t)std::min<unsigned long long>(x + n, width) - (size_t)x + at;
+                std::fill(out + filled, out + at, background);
+                const DWORD a = lut[first];
+                const DWORD b = lut[second];
+                if (a == b) {
+                    std::fill(out + at, out + end, a);
+                } else {
+                    for (size_t k = at; k < end; k++) {
+                        out[k] = ((k - at) & 1) ? b : a;
+                    }
+                }
+                filled = end;
+            }
+            x += n;
+        } else if (v == 0) {
+            x = 0;
+            y++;
+        } else if (v == 1) {
+            break;
+        } else if (v == 2) {
+            if (length - pos < 2) {
+                return 0;
+            }
+            x += s[pos];
+            y += s[pos + 1];
+            pos += 2;
+        } else {
+            // Absolute mode: v literal pixels, padded to a 16-bit boundary.
+            const size_t bytes = bits == 8 ? v : (v + 1) / 2;
+            if (length - pos < bytes) {
+                return 0;
+            }
+            const unsigned char* lit = s + pos;
+            const unsigned largest = bits == 8 ? largest_index_8(lit, (int)v) : largest_index_4(lit, (int)v);
+            if (largest >= count) {
+                return 0;
+            }
+            if (x < width) {
+                const size_t at = (size_t)y * width + (size_t)x;
+                const int shown = (int)std::min<unsigned long long>(v, width - x);
+                std::fill(out + filled, out + at, background);
+                if (bits == 8) {
+                    row_8(out + at, lit, shown, lut);
+                } else {
+                    for (int k = 0; k < shown; k++) {
+                        out[at + k] = lut[(k & 1) ? lit[k / 2] & 0x0F : lit[k / 2] >> 4];
+                    }
+                }
+                filled = at + (size_t)shown;
+            }
+            x += v;
+            const size_t padded = (bytes + 1) & ~(size_t)1;
+            pos = padded <= length - pos ? pos + padded : length;
+        }
+    }
+    std::fill(out + filled, out + total, background);
+    return 1;
+}
+
+}  // namespace
+
+unsigned long long row_bytes(long long width, int bits) {
+    return ((unsigned long long)width * (unsigned long long)bits + 7) / 8;
+}
+
+unsigned long long row_stride(long long width, int bits) {
+    return (row_bytes(width, bits) + 3) / 4 * 4;
+}
+
+verdict describe(const unsigned char* p, unsigned long long length, description& d) {
+    memset(&d, 0, sizeof d);
+    if (p == 0 || length < 4) {
+        return REFUSED;
+    }
+    d.header_size = load_u32(p);
+    if (d.header_size == 12) {
+        return CORE_HEADER;
+    }
+    // Every later header version begins with the 40-byte one.
+    if (d.header_size < 40 || d.header_size > length) {
+        return REFUSED;
+    }
+    d.width = (LONG)load_u32(p + 4);
+    const long long signed_height = (LONG)load_u32(p + 8);
+    d.bits = load_u16(p + 14);
+    d.compression = load_u32(p + 16);
+
+    switch (d.bits) {
+        case 1:
+        case 24:
+            if (d.compression != BI_RGB) {
+                return REFUSED;
+            }
+            d.kind = d.bits == 1 ? INDEXED : RGB24;
+            break;
+        case 4:
+        case 8:
+            if (d.compression == (DWORD)(d.bits == 8 ? BI_RLE8 : BI_RLE4)) {
+                d.kind = d.bits == 8 ? RLE8 : RLE4;
+            } else if (d.compression == BI_RGB) {
+                d.kind = INDEXED;
+            } else {
+                return REFUSED;
+            }
+            break;
+        case 16:
+        case 32:
+            if (d.compression == BI_BITFIELDS) {
+                d.kind = MASKED;
+            } else if (d.compression != BI_RGB) {
+                return REFUSED;
+            } else {
+                d.kind = d.bits == 16 ? MASKED : RGB32;
+            }
+            break;
+        case 0:
+            return NO_BIT_COUNT;
+        default:
+            return REFUSED;
+    }
+
+    d.top_down = signed_height < 0;
+    d.height = d.top_down ? -signed_height : signed_height;
+    if (d.width < 1 || d.height < 1 || (d.top_down && (d.kind == RLE8 || d.kind == RLE4))) {
+        return REFUSED;
+    }
+    return ACCEPTED;
+}
+
+int fit(description& d, const unsigned char* p, unsigned long long length, long long rows_offset) {
+    const DWORD clr_used = load_u32(p + 32);
+    // Channel masks: in the header when it is long enough to hold them, else in
+    // the 12 bytes after it; plain 16-bit data is 5-5-5.
+    unsigned long long table_at = d.header_size;
+    d.masks_at = 0;
+    if (d.kind == MASKED && d.compression == BI_BITFIELDS) {
+        if (d.header_size < 52) {
+            d.masks_at = d.header_size;
+            table_at += 12;
+        } else {
+            d.masks_at = 40;
+        }
+    }
+    if (table_at > length) {
+        return 0;
+    }
+    // The colour table: biClrUsed entries, or the full 2^bits of a paletted file.
+    d.colors = clr_used != 0 ? (unsigned long long)clr_used : d.bits <= 8 ? (1ull << d.bits) : 0;
+    d.table_at = table_at;
+    const unsigned long long after_table = table_at + 4 * d.colors;
+    if (after_table > length) {
+        return 0;
+    }
+
+    const int rle = d.kind == RLE8 || d.kind == RLE4;
+    d.stride = rle ? 0 : row_stride(d.width, d.bits);
+    // Uncompressed rows: the last one may go without its padding. A stream
+    // needs at least its end mark.
+    if (!rle && d.height > 1 && d.stride > length / (unsigned long long)(d.height - 1)) {
+        return 0;
+    }
+    const unsigned long long needed =
+        rle ? 2 : d.stride * (unsigned long long)(d.height - 1) + row_bytes(d.width, d.bits);
+    d.rows_at = after_table;
+    if (rows_offset >= 0 && (unsigned long long)rows_offset >= after_table &&
+        (unsigned long long)rows_offset <= length && needed <= length - (unsigned long long)rows_offset) {
+        d.rows_at = (unsigned long long)rows_offset;
+    }
+    if (!rle && needed > length - d.rows_at) {
+        return 0;
+    }
+
+    if (d.kind == MASKED) {
+        if (d.masks_at == 0) {
+            d.masks[0] = 0x7C00;
+            d.masks[1] = 0x03E0;
+            d.masks[2] = 0x001F;
+            d.masks[3] = 0;
+        } else {
+            const unsigned char* m = p + d.masks_at;
+            d.masks[0] = load_u32(m);
+            d.masks[1] = load_u32(m + 4);
+            d.masks[2] = load_u32(m + 8);
+            d.masks[3] = d.header_size >= 56 ? load_u32(p + 52) : 0;
+        }
+    }
+    return 1;
+}
+
+int decode_packed(DWORD* out, int width, int height, int bits, const unsigned char* rows, size_t stride,
+                  int top_down, const unsigned char* table, unsigned long long count) {
+    if (width <= 0 || height <= 0) {
+        return 1;
+    }
+    const size_t w = (size_t)width;
+    const size_t h = (size_t)height;
+    if (bits == 24) {
+        for (size_t r = 0; r < h; r++) {
+            row_24(out_row(out, w, h, r, top_down), rows + stride * r, width);
+        }
+        return 1;
+    }
+    const int named = 1 << bits;
+    // A table that names every value needs no check.
+    const int check = count < (unsigned long long)named;
+    DWORD lut[256];
+    load_table(lut, named, table, count);
+    DWORD octets[256][8];
+    DWORD pairs[256][2];
+    if (bits == 1) {
+        for (int b = 0; b < 256; b++) {
+            for (int k = 0; k < 8; k++) {
+                octets[b][k] = lut[(b >> (7 - k)) & 1];
+            }
+        }
+    } else if (bits == 4) {
+        for (int b = 0; b < 256; b++) {
+            pairs[b][0] = lut[b >> 4];
+            pairs[b][1] = lut[b & 0x0F];
+        }
+    }
+    for (size_t r = 0; r < h; r++) {
+        const unsigned char* src = rows + stride * r;
+        DWORD* dst = out_row(out, w, h, r, top_down);
+        switch (bits) {
+            case 1:
+                if (check && largest_index_1(src, width) >= count) {
+                    return 0;
+                }
+                row_1(dst, src, width, octets);
+                break;
+            case 4:
+                if (check && largest_index_4(src, width) >= count) {
+                    return 0;
+                }
+                row_4(dst, src, width, pairs);
+                break;
+            default:
+                if (check && largest_index_8(src, width) >= count) {
+                    return 0;
+                }
+                row_8(dst, src, width, lut);
+                break;
+        }
+    }
+    return 1;
+}
+
+int decode(const description& d, const unsigned char* p, unsigned long long length, DWORD* out) {
+    const unsigned char* rows = p + d.rows_at;
+    const size_t width = (size_t)d.width;
+    const size_t height = (size_t)d.height;
+    switch (d.kind) {
+        case INDEXED:
+        case RGB24:
+            return decode_packed(out, (int)width, (int)height, d.bits, rows, (size_t)d.stride, d.top_down,
+                                 p + d.table_at, d.colors);
+        case RGB32:
+            // As stored; biSizeImage, 0 or too small, still means the whole picture.
+            if (!d.top_down) {
+                memcpy(out, rows, width * height * 4);
+            } else {
+                for (size_t r = 0; r < height; r++) {
+                    memcpy(out_row(out, width, height, r, 1), rows + width * 4 * r, width * 4);
+                }
+            }
+            return 1;
+        case MASKED:
+            decode_masked(d, rows, out);
+            return 1;
+        case RLE8:
+        case RLE4: {
+            const int bits = d.kind == RLE8 ? 8 : 4;
+            DWORD lut[256];
+            load_table(lut, 1 << bits, p + d.table_at, d.colors);
+            return decode_rle(bits, rows, (size_t)(length - d.rows_at), width, height, lut, d.colors, out);
+        }
+    }
+    return 0;
+}
+
+}  // namespace qo_dib
