@@ -5,8 +5,13 @@
 #include "bitmap_decode.h"
 
 #include <string.h>
+#include <wchar.h>
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__GNUC__) || defined(_MSC_VER)
 #define ORVIK_RESTRICT __restrict
@@ -172,8 +177,52 @@ inline DWORD scale6(DWORD v) {
     return (v * 259 + 33) >> 6;
 }
 
+#if defined(__SSE2__)
+// Eight 16-bit pixels at a time, in 16-bit lanes: the scaled channels fit in
+// them (31 * 527 + 23 < 65536), then pairs of lanes become the words.
+inline __m128i scale5_x8(__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
+}
+
+inline __m128i scale6_x8(__m128i v) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(259)), _mm_set1_epi16(33)), 6);
+}
+
+// `alpha`: 0xFF00 to take the top bit of 5-5-5 data as alpha, else 0.
+int rows_16_x8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+               int six_bit_green, int alpha) {
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i alpha_bits = _mm_set1_epi16((short)alpha);
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+        __m128i r;
+        __m128i g;
+        __m128i high;
+        if (six_bit_green) {
+            r = scale5_x8(_mm_srli_epi16(v, 11));
+            g = scale6_x8(_mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(0x3F)));
+            high = r;
+        } else {
+            r = scale5_x8(_mm_and_si128(_mm_srli_epi16(v, 10), five));
+            g = scale5_x8(_mm_and_si128(_mm_srli_epi16(v, 5), five));
+            high = _mm_or_si128(r, _mm_and_si128(_mm_srai_epi16(v, 15), alpha_bits));
+        }
+        const __m128i b = scale5_x8(_mm_and_si128(v, five));
+        const __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_unpackhi_epi16(low, high));
+    }
+    return i;
+}
+#endif
+
 void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
-    for (int i = 0; i < width; i++) {
+    int i = 0;
+#if defined(__SSE2__)
+    i = rows_16_x8(dst, src, width, 1, 0);
+#endif
+    for (; i < width; i++) {
         const DWORD v = load_half(src + 2 * i);
         dst[i] = (scale5(v >> 11) << 16) | (scale6((v >> 5) & 0x3F) << 8) | scale5(v & 0x1F);
     }
@@ -182,7 +231,11 @@ void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
 // 5-5-5, with or without the top bit as a one-bit alpha.
 void row_555(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
              DWORD alpha_mask) {
-    for (int i = 0; i < width; i++) {
+    int i = 0;
+#if defined(__SSE2__)
+    i = rows_16_x8(dst, src, width, 0, alpha_mask ? 0xFF00 : 0);
+#endif
+    for (; i < width; i++) {
         const DWORD v = load_half(src + 2 * i);
         dst[i] = (scale5((v >> 10) & 0x1F) << 16) | (scale5((v >> 5) & 0x1F) << 8) | scale5(v & 0x1F) |
                  ((v & alpha_mask) ? 0xFF000000u : 0);
@@ -313,6 +366,33 @@ void decode_masked(const description& d, const unsigned char* rows, DWORD* out) 
 
 // ---- Run-length streams ------------------------------------------------------
 
+// Words [at, end) of a buffer of `total` words become v. Eight at a time,
+// past `end` where the buffer goes on: the stream writes every later word
+// anyway, so the extra ones are overwritten.
+inline void fill_run(DWORD* out, size_t at, size_t end, size_t total, DWORD v) {
+#if defined(__GLIBC__) && WCHAR_MAX > 0xFFFF
+    // The C library's fill of 32-bit units uses the widest stores the processor has.
+    if (end - at >= 16) {
+        wmemset(reinterpret_cast<wchar_t*>(out + at), (wchar_t)v, end - at);
+        return;
+    }
+#endif
+    if (total - at >= end - at + 8) {
+        for (DWORD* p = out + at; p < out + end; p += 8) {
+            p[0] = v;
+            p[1] = v;
+            p[2] = v;
+            p[3] = v;
+            p[4] = v;
+            p[5] = v;
+            p[6] = v;
+            p[7] = v;
+        }
+    } else {
+        std::fill(out + at, out + end, v);
+    }
+}
+
 // Writes the words of a run-length stream. The stream only ever moves forward
 // through the picture, so the pixels it skips are filled with entry 0 as the
 // position passes them, and every word is written once. 0 when the stream
@@ -346,11 +426,11 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
             if (x < width) {
                 const size_t at = (size_t)y * width + (size_t)x;
                 const size_t end = (size_t)std::min<unsigned long long>(x + n, width) - (size_t)x + at;
-                std::fill(out + filled, out + at, background);
+                fill_run(out, filled, at, total, background);
                 const DWORD a = lut[first];
                 const DWORD b = lut[second];
                 if (a == b) {
-                    std::fill(out + at, out + end, a);
+                    fill_run(out, at, end, total, a);
                 } else {
                     for (size_t k = at; k < end; k++) {
                         out[k] = ((k - at) & 1) ? b : a;
@@ -385,7 +465,7 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
             if (x < width) {
                 const size_t at = (size_t)y * width + (size_t)x;
                 const int shown = (int)std::min<unsigned long long>(v, width - x);
-                std::fill(out + filled, out + at, background);
+                fill_run(out, filled, at, total, background);
                 if (bits == 8) {
                     row_8(out + at, lit, shown, lut);
                 } else {
