@@ -64,7 +64,8 @@ std::string run_length_claim(int32_t width, int32_t height) {
     put(8, 2);
     put(1, 4);  // run-length, 8 bits
     put(2, 4);
-    put(0, 8);
+    put(0, 4);
+    put(0, 4);
     put(1, 4);  // one colour
     put(0, 4);
     put(0xFFFFFF, 4);

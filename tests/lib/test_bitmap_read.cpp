@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +21,24 @@
 #include "temp_dir.h"
 #include "test_bitmap_bytes.h"
 #include "unprivileged.h"
+
+namespace {
+
+// The largest block asked for in the form the picture buffer is allocated in.
+std::atomic<size_t> g_largest_block{0};
+
+}  // namespace
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    size_t seen = g_largest_block.load();
+    while (size > seen && !g_largest_block.compare_exchange_weak(seen, size)) {
+    }
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -575,6 +595,31 @@ TEST_F(BitmapRead, PicturesPastTheCallersLimitsAreRefused) {
     // The default limits are 16384 on each side.
     EXPECT_EQ(0, read_bytes(claims_a_lot(16385, 1)));
     EXPECT_EQ(1, read_bytes(claims_a_lot(16384, 1)));
+}
+
+TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {
+    struct {
+        const char* name;
+        int width, height;
+        int result;
+    } cases[] = {
+        // Seen at all: the buffer of a picture at the limits.
+        {"AtTheLimits", 1024, 1024, 1},
+        {"GigabyteClaimed", 16384, 16384, 0},
+        {"Wide", 16384, 2, 0},
+    };
+    for (const auto& c : cases) {
+        m_path = m_dir.file("course.bmp");
+        write_file(m_path, claims_a_lot(c.width, c.height));
+        g_largest_block = 0;
+        EXPECT_EQ(c.result, m_bmp.read(m_path.c_str(), 1024, 1024)) << c.name;
+        const size_t buffer = (size_t)c.width * c.height * 4;
+        if (c.result) {
+            EXPECT_EQ(buffer, g_largest_block.load()) << c.name;
+        } else {
+            EXPECT_GT(buffer, g_largest_block.load()) << c.name;
+        }
+    }
 }
 
 TEST_F(BitmapRead, SizeComesFromTheHeadersAlone) {
