@@ -109,34 +109,270 @@ unsigned largest_index_1(const unsigned char* src, int width) {
     return any != 0;
 }
 
+// ---- Wide vectors ------------------------------------------------------------
+
+// Processors with 256-bit integer vectors get these loops, chosen once at run
+// time: the build itself targets the baseline. Each returns how many pixels of
+// the row it did; the plain loops below finish the rest.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ORVIK_WIDE 1
+#include <immintrin.h>
+
+#define ORVIK_AVX2 __attribute__((target("avx2")))
+
+int have_avx2() {
+    static const int yes = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return yes;
+}
+
+ORVIK_AVX2 int wide_row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                          const DWORD (*octets)[8]) {
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(octets[*src++])));
+    }
+    return i;
+}
+
+// One byte of each of the four channels of a 16-entry table, in both halves.
+struct byte_planes {
+    __m256i plane[4];
+};
+
+ORVIK_AVX2 void load_planes(byte_planes& p, const DWORD* lut) {
+    alignas(16) unsigned char bytes[4][16];
+    for (int i = 0; i < 16; i++) {
+        for (int c = 0; c < 4; c++) {
+            bytes[c][i] = (unsigned char)(lut[i] >> (8 * c));
+        }
+    }
+    for (int c = 0; c < 4; c++) {
+        p.plane[c] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes[c])));
+    }
+}
+
+// 32 indices of 0..15, in order, into the 32 words they name.
+ORVIK_AVX2 inline void store_indexed_32(DWORD* dst, __m256i index, const byte_planes& p) {
+    const __m256i b = _mm256_shuffle_epi8(p.plane[0], index);
+    const __m256i g = _mm256_shuffle_epi8(p.plane[1], index);
+    const __m256i r = _mm256_shuffle_epi8(p.plane[2], index);
+    const __m256i a = _mm256_shuffle_epi8(p.plane[3], index);
+    const __m256i bg_lo = _mm256_unpacklo_epi8(b, g);
+    const __m256i bg_hi = _mm256_unpackhi_epi8(b, g);
+    const __m256i ra_lo = _mm256_unpacklo_epi8(r, a);
+    const __m256i ra_hi = _mm256_unpackhi_epi8(r, a);
+    // Within each half: pixels 0-3, 4-7, 8-11, 12-15 of that half.
+    const __m256i w0 = _mm256_unpacklo_epi16(bg_lo, ra_lo);
+    const __m256i w1 = _mm256_unpackhi_epi16(bg_lo, ra_lo);
+    const __m256i w2 = _mm256_unpacklo_epi16(bg_hi, ra_hi);
+    const __m256i w3 = _mm256_unpackhi_epi16(bg_hi, ra_hi);
+    __m256i* out = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(w0, w1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(w2, w3, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(w0, w1, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(w2, w3, 0x31));
+}
+
+ORVIK_AVX2 int wide_row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                          const byte_planes& p) {
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    int i = 0;
+    for (; i + 32 <= width; i += 32, src += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low_nibble);
+        const __m128i low = _mm_and_si128(v, low_nibble);
+        // The high nibble is the left pixel.
+        const __m256i index = _mm256_set_m128i(_mm_unpackhi_epi8(high, low), _mm_unpacklo_epi8(high, low));
+        store_indexed_32(dst + i, index, p);
+    }
+    return i;
+}
+
+ORVIK_AVX2 int wide_row_24(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
+                                            3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int i = 0;
+    // Each half loads 16 bytes for its 12: the last four pixels of the row
+    // stay with the plain loop, so no load passes the row's end.
+    for (; i + 12 <= width; i += 8, src += 24) {
+        const __m256i v = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(v, spread));
+    }
+    return i;
+}
+
+// 32-bit pixels whose channels are whole bytes: one byte shuffle. `control`
+// names the source byte of each output byte (-1: zero).
+ORVIK_AVX2 int wide_row_bytes_32(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
+                                 int width, const signed char* control) {
+    const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control));
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(v, shuffle));
+    }
+    return i;
+}
+
+ORVIK_AVX2 inline __m256i scale5_x16(__m256i v) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(527)), _mm256_set1_epi16(23)), 6);
+}
+
+ORVIK_AVX2 inline __m256i scale6_x16(__m256i v) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(259)), _mm256_set1_epi16(33)), 6);
+}
+
+// As rows_16_x8, sixteen pixels at a time.
+ORVIK_AVX2 int wide_row_16(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                           int six_bit_green, int alpha) {
+    const __m256i five = _mm256_set1_epi16(0x1F);
+    const __m256i alpha_bits = _mm256_set1_epi16((short)alpha);
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * i));
+        __m256i r;
+        __m256i g;
+        __m256i high;
+        if (six_bit_green) {
+            r = scale5_x16(_mm256_srli_epi16(v, 11));
+            g = scale6_x16(_mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(0x3F)));
+            high = r;
+        } else {
+            r = scale5_x16(_mm256_and_si256(_mm256_srli_epi16(v, 10), five));
+            g = scale5_x16(_mm256_and_si256(_mm256_srli_epi16(v, 5), five));
+            high = _mm256_or_si256(r, _mm256_and_si256(_mm256_srai_epi16(v, 15), alpha_bits));
+        }
+        const __m256i b = scale5_x16(_mm256_and_si256(v, five));
+        const __m256i low = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+        const __m256i w0 = _mm256_unpacklo_epi16(low, high);  // pixels 0-3, 8-11
+        const __m256i w1 = _mm256_unpackhi_epi16(low, high);  // 4-7, 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute2x128_si256(w0, w1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), _mm256_permute2x128_si256(w0, w1, 0x31));
+    }
+    return i;
+}
+
+#define ORVIK_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+int have_avx512_bytes() {
+    static const int yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                   __builtin_cpu_supports("avx512vbmi")
+                               ? 1
+                               : 0;
+    return yes;
+}
+
+// The four byte channels of a 256-entry table, each in four vectors of 64.
+struct byte_tables {
+    __m512i quarter[4][4];
+};
+
+ORVIK_AVX512 void load_tables(byte_tables& t, const DWORD* lut) {
+    alignas(64) unsigned char bytes[4][256];
+    for (int i = 0; i < 256; i++) {
+        for (int c = 0; c < 4; c++) {
+            bytes[c][i] = (unsigned char)(lut[i] >> (8 * c));
+        }
+    }
+    for (int c = 0; c < 4; c++) {
+        for (int q = 0; q < 4; q++) {
+            t.quarter[c][q] = _mm512_load_si512(bytes[c] + 64 * q);
+        }
+    }
+}
+
+// 64 pixels at a time: each channel byte looked up by byte permutes (a
+// permute of two vectors covers 128 entries; the top bit of the index picks
+// the half). The indices are first put in the order in which the unpacks,
+// which work within 128-bit lanes, give the words out in pixel order.
+ORVIK_AVX512 int wide_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                            const byte_tables& t) {
+    alignas(64) unsigned char order_bytes[64];
+    for (int lane = 0; lane < 4; lane++) {
+        for (int k = 0; k < 4; k++) {
+            for (int j = 0; j < 4; j++) {
+                order_bytes[16 * lane + 4 * k + j] = (unsigned char)(16 * k + 4 * lane + j);
+            }
+        }
+    }
+    const __m512i order = _mm512_load_si512(order_bytes);
+    int i = 0;
+    for (; i + 64 <= width; i += 64) {
+        const __m512i raw = _mm512_loadu_si512(src + i);
+        const __m512i index = _mm512_permutex2var_epi8(raw, order, raw);
+        const __mmask64 high = _mm512_movepi8_mask(index);
+        __m512i plane[4];
+        for (int c = 0; c < 4; c++) {
+            const __m512i low = _mm512_permutex2var_epi8(t.quarter[c][0], index, t.quarter[c][1]);
+            const __m512i top = _mm512_permutex2var_epi8(t.quarter[c][2], index, t.quarter[c][3]);
+            plane[c] = _mm512_mask_blend_epi8(high, low, top);
+        }
+        const __m512i bg_lo = _mm512_unpacklo_epi8(plane[0], plane[1]);
+        const __m512i bg_hi = _mm512_unpackhi_epi8(plane[0], plane[1]);
+        const __m512i ra_lo = _mm512_unpacklo_epi8(plane[2], plane[3]);
+        const __m512i ra_hi = _mm512_unpackhi_epi8(plane[2], plane[3]);
+        _mm512_storeu_si512(dst + i, _mm512_unpacklo_epi16(bg_lo, ra_lo));
+        _mm512_storeu_si512(dst + i + 16, _mm512_unpackhi_epi16(bg_lo, ra_lo));
+        _mm512_storeu_si512(dst + i + 32, _mm512_unpacklo_epi16(bg_hi, ra_hi));
+        _mm512_storeu_si512(dst + i + 48, _mm512_unpackhi_epi16(bg_hi, ra_hi));
+    }
+    return i;
+}
+#endif
+
 // ---- Packed rows -------------------------------------------------------------
 
 // Eight pixels per byte: a table of the eight words of every byte value.
 void row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
            const DWORD (*octets)[8]) {
     int i = 0;
+#if ORVIK_WIDE
+    if (have_avx2()) {
+        i = wide_row_1(dst, src, width, octets);
+    }
+#endif
     for (; i + 8 <= width; i += 8) {
-        memcpy(dst + i, octets[*src++], 8 * sizeof(DWORD));
+        memcpy(dst + i, octets[src[i / 8]], 8 * sizeof(DWORD));
     }
     if (i < width) {
-        memcpy(dst + i, octets[*src], (size_t)(width - i) * sizeof(DWORD));
+        memcpy(dst + i, octets[src[i / 8]], (size_t)(width - i) * sizeof(DWORD));
     }
 }
 
 // Two pixels per byte: a table of the two words of every byte value.
 void row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
-           const DWORD (*pairs)[2]) {
+           const DWORD (*pairs)[2], const void* planes) {
     int i = 0;
+#if ORVIK_WIDE
+    if (planes != 0) {
+        i = wide_row_4(dst, src, width, *static_cast<const byte_planes*>(planes));
+    }
+#else
+    (void)planes;
+#endif
     for (; i + 2 <= width; i += 2) {
-        memcpy(dst + i, pairs[*src++], 2 * sizeof(DWORD));
+        memcpy(dst + i, pairs[src[i / 2]], 2 * sizeof(DWORD));
     }
     if (i < width) {
-        dst[i] = pairs[*src][0];
+        dst[i] = pairs[src[i / 2]][0];
     }
 }
 
-void row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width, const DWORD* lut) {
+// `tables`: the wide loop's form of `lut`, or null.
+void row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width, const DWORD* lut,
+           const void* tables) {
     int i = 0;
+#if ORVIK_WIDE
+    if (tables != 0) {
+        i = wide_row_8(dst, src, width, *static_cast<const byte_tables*>(tables));
+    }
+#else
+    (void)tables;
+#endif
     for (; i + 4 <= width; i += 4) {
         const DWORD q = load_u32(src + i);
         dst[i] = lut[q & 0xFF];
@@ -151,6 +387,12 @@ void row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, i
 
 void row_24(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
     int i = 0;
+#if ORVIK_WIDE
+    if (have_avx2()) {
+        i = wide_row_24(dst, src, width);
+        src += 3 * (size_t)i;
+    }
+#endif
     // Four pixels from three words at a time.
     for (; i + 4 <= width; i += 4, src += 12) {
         const DWORD a = load_u32(src);
@@ -219,8 +461,13 @@ int rows_16_x8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT sr
 
 void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
     int i = 0;
+#if ORVIK_WIDE
+    if (have_avx2()) {
+        i = wide_row_16(dst, src, width, 1, 0);
+    }
+#endif
 #if defined(__SSE2__)
-    i = rows_16_x8(dst, src, width, 1, 0);
+    i += rows_16_x8(dst + i, src + 2 * i, width - i, 1, 0);
 #endif
     for (; i < width; i++) {
         const DWORD v = load_half(src + 2 * i);
@@ -232,8 +479,13 @@ void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
 void row_555(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
              DWORD alpha_mask) {
     int i = 0;
+#if ORVIK_WIDE
+    if (have_avx2()) {
+        i = wide_row_16(dst, src, width, 0, alpha_mask ? 0xFF00 : 0);
+    }
+#endif
 #if defined(__SSE2__)
-    i = rows_16_x8(dst, src, width, 0, alpha_mask ? 0xFF00 : 0);
+    i += rows_16_x8(dst + i, src + 2 * i, width - i, 0, alpha_mask ? 0xFF00 : 0);
 #endif
     for (; i < width; i++) {
         const DWORD v = load_half(src + 2 * i);
@@ -246,13 +498,22 @@ void row_555(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
 struct byte_channels {
     int shift[4];
     DWORD present[4];  // 0xFF, or 0 for a missing channel
+    // Channels on byte boundaries: the source byte of each output byte of
+    // eight pixels, -1 for none; else null.
+    const signed char* bytes;
 };
 
 void row_bytes_32(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
                   const byte_channels& c) {
     const int sr = c.shift[0], sg = c.shift[1], sb = c.shift[2], sa = c.shift[3];
     const DWORD mr = c.present[0], mg = c.present[1], mb = c.present[2], ma = c.present[3];
-    for (int i = 0; i < width; i++) {
+    int i = 0;
+#if ORVIK_WIDE
+    if (c.bytes != 0 && have_avx2()) {
+        i = wide_row_bytes_32(dst, src, width, c.bytes);
+    }
+#endif
+    for (; i < width; i++) {
         const DWORD v = load_word(src + 4 * i);
         dst[i] =
             (((v >> sr) & mr) << 16) | (((v >> sg) & mg) << 8) | ((v >> sb) & mb) | (((v >> sa) & ma) << 24);
@@ -338,6 +599,7 @@ void decode_masked(const description& d, const unsigned char* rows, DWORD* out) 
     }
     if (d.bits == 32) {
         byte_channels c;
+        c.bytes = 0;
         int all_bytes = 1;
         for (int k = 0; k < 4; k++) {
             c.shift[k] = 0;
@@ -348,6 +610,16 @@ void decode_masked(const description& d, const unsigned char* rows, DWORD* out) 
             }
         }
         if (all_bytes) {
+            // Output bytes are blue, green, red, alpha: channels 2, 1, 0, 3.
+            static const int k_source[4] = {2, 1, 0, 3};
+            signed char control[32];
+            int aligned = 1;
+            for (int b = 0; b < 32; b++) {
+                const int k = k_source[b % 4];
+                aligned = aligned && c.shift[k] % 8 == 0;
+                control[b] = c.present[k] ? (signed char)(b % 16 / 4 * 4 + c.shift[k] / 8) : (signed char)-1;
+            }
+            c.bytes = aligned ? control : 0;
             for (size_t r = 0; r < height; r++) {
                 row_bytes_32(out_row(out, (size_t)width, height, r, d.top_down), rows + stride * r, width, c);
             }
@@ -467,7 +739,7 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
                 const int shown = (int)std::min<unsigned long long>(v, width - x);
                 fill_run(out, filled, at, total, background);
                 if (bits == 8) {
-                    row_8(out + at, lit, shown, lut);
+                    row_8(out + at, lit, shown, lut, 0);
                 } else {
                     for (int k = 0; k < shown; k++) {
                         out[at + k] = lut[(k & 1) ? lit[k / 2] & 0x0F : lit[k / 2] >> 4];
@@ -634,6 +906,20 @@ int decode_packed(DWORD* out, int width, int height, int bits, const unsigned ch
     load_table(lut, named, table, count);
     DWORD octets[256][8];
     DWORD pairs[256][2];
+    const void* planes = 0;
+    const void* tables = 0;
+#if ORVIK_WIDE
+    byte_planes wide_planes;
+    if (bits == 4 && have_avx2()) {
+        load_planes(wide_planes, lut);
+        planes = &wide_planes;
+    }
+    byte_tables wide_tables;
+    if (bits == 8 && have_avx512_bytes()) {
+        load_tables(wide_tables, lut);
+        tables = &wide_tables;
+    }
+#endif
     if (bits == 1) {
         for (int b = 0; b < 256; b++) {
             for (int k = 0; k < 8; k++) {
@@ -660,13 +946,13 @@ int decode_packed(DWORD* out, int width, int height, int bits, const unsigned ch
                 if (check && largest_index_4(src, width) >= count) {
                     return 0;
                 }
-                row_4(dst, src, width, pairs);
+                row_4(dst, src, width, pairs, planes);
                 break;
             default:
                 if (check && largest_index_8(src, width) >= count) {
                     return 0;
                 }
-                row_8(dst, src, width, lut);
+                row_8(dst, src, width, lut, tables);
                 break;
         }
     }
