@@ -266,6 +266,155 @@ int have_avx512_bytes() {
     return yes;
 }
 
+#define ORVIK_AVX512BW __attribute__((target("avx512f,avx512bw")))
+
+int have_avx512bw() {
+    static const int yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 1 : 0;
+    return yes;
+}
+
+// Where the unpacks of store_words_64, which work within 128-bit lanes, want
+// each of 64 pixels so that the words come out in pixel order.
+alignas(64) const unsigned char k_lane_order[64] = {
+    0,  1,  2,  3,  16, 17, 18, 19, 32, 33, 34, 35, 48, 49, 50, 51, 4,  5,  6,  7,  20, 21,
+    22, 23, 36, 37, 38, 39, 52, 53, 54, 55, 8,  9,  10, 11, 24, 25, 26, 27, 40, 41, 42, 43,
+    56, 57, 58, 59, 12, 13, 14, 15, 28, 29, 30, 31, 44, 45, 46, 47, 60, 61, 62, 63,
+};
+
+// The channel bytes of 64 pixels placed in k_lane_order, as 64 words.
+ORVIK_AVX512 inline void store_words_64(DWORD* dst, __m512i b, __m512i g, __m512i r, __m512i a) {
+    const __m512i bg_lo = _mm512_unpacklo_epi8(b, g);
+    const __m512i bg_hi = _mm512_unpackhi_epi8(b, g);
+    const __m512i ra_lo = _mm512_unpacklo_epi8(r, a);
+    const __m512i ra_hi = _mm512_unpackhi_epi8(r, a);
+    _mm512_storeu_si512(dst, _mm512_unpacklo_epi16(bg_lo, ra_lo));
+    _mm512_storeu_si512(dst + 16, _mm512_unpackhi_epi16(bg_lo, ra_lo));
+    _mm512_storeu_si512(dst + 32, _mm512_unpacklo_epi16(bg_hi, ra_hi));
+    _mm512_storeu_si512(dst + 48, _mm512_unpackhi_epi16(bg_hi, ra_hi));
+}
+
+// The 16-entry table of 4-bit rows, one channel byte per vector (in every lane).
+struct nibble_tables {
+    __m512i plane[4];
+    // Pixel p is a nibble of byte p / 2, the high one when p is even: which
+    // byte each pixel in k_lane_order takes, and which take the low nibble.
+    __m512i spread;
+    __mmask64 odd;
+};
+
+ORVIK_AVX512 void load_nibble_tables(nibble_tables& t, const DWORD* lut) {
+    alignas(64) unsigned char bytes[4][64];
+    for (int i = 0; i < 64; i++) {
+        for (int c = 0; c < 4; c++) {
+            bytes[c][i] = (unsigned char)(lut[i % 16] >> (8 * c));
+        }
+    }
+    for (int c = 0; c < 4; c++) {
+        t.plane[c] = _mm512_load_si512(bytes[c]);
+    }
+    alignas(64) unsigned char spread_bytes[64];
+    t.odd = 0;
+    for (int q = 0; q < 64; q++) {
+        spread_bytes[q] = (unsigned char)(k_lane_order[q] / 2);
+        t.odd |= (__mmask64)(k_lane_order[q] & 1) << q;
+    }
+    t.spread = _mm512_load_si512(spread_bytes);
+}
+
+ORVIK_AVX512 int wide_row_4_64(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
+                               const nibble_tables& t) {
+    const __m512i spread = t.spread;
+    const __mmask64 odd = t.odd;
+    const __m512i low_nibble = _mm512_set1_epi8(0x0F);
+    int i = 0;
+    for (; i + 64 <= width; i += 64, src += 32) {
+        const __m512i raw = _mm512_maskz_loadu_epi8(0xFFFFFFFFull, src);
+        const __m512i both = _mm512_permutex2var_epi8(raw, spread, raw);
+        const __m512i index =
+            _mm512_mask_blend_epi8(odd, _mm512_and_si512(_mm512_srli_epi16(both, 4), low_nibble),
+                                   _mm512_and_si512(both, low_nibble));
+        store_words_64(dst + i, _mm512_shuffle_epi8(t.plane[0], index),
+                       _mm512_shuffle_epi8(t.plane[1], index), _mm512_shuffle_epi8(t.plane[2], index),
+                       _mm512_shuffle_epi8(t.plane[3], index));
+    }
+    return i;
+}
+
+// 1-bit rows, 64 pixels from 8 bytes: each word's lane takes its byte and
+// tests its bit (the first pixel is the top bit).
+ORVIK_AVX512BW int wide_row_1_64(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
+                                 int width, DWORD zero_word, DWORD one_word) {
+    const __m512i zero = _mm512_set1_epi32((int)zero_word);
+    const __m512i one = _mm512_set1_epi32((int)one_word);
+    // Word j of the q-th 16 takes byte 2q + j / 8 and tests bit 7 - j % 8.
+    const int b = 0x01010101;
+    const __m512i pick[4] = {
+        _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, b, b, b, b, b, b, b, b),
+        _mm512_setr_epi32(2 * b, 2 * b, 2 * b, 2 * b, 2 * b, 2 * b, 2 * b, 2 * b, 3 * b, 3 * b, 3 * b, 3 * b,
+                          3 * b, 3 * b, 3 * b, 3 * b),
+        _mm512_setr_epi32(4 * b, 4 * b, 4 * b, 4 * b, 4 * b, 4 * b, 4 * b, 4 * b, 5 * b, 5 * b, 5 * b, 5 * b,
+                          5 * b, 5 * b, 5 * b, 5 * b),
+        _mm512_setr_epi32(6 * b, 6 * b, 6 * b, 6 * b, 6 * b, 6 * b, 6 * b, 6 * b, 7 * b, 7 * b, 7 * b, 7 * b,
+                          7 * b, 7 * b, 7 * b, 7 * b),
+    };
+    const __m512i bit =
+        _mm512_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    int i = 0;
+    for (; i + 64 <= width; i += 64, src += 8) {
+        long long eight;
+        memcpy(&eight, src, 8);
+        const __m512i bytes = _mm512_set1_epi64(eight);
+        for (int q = 0; q < 4; q++) {
+            const __mmask16 k = _mm512_test_epi32_mask(_mm512_shuffle_epi8(bytes, pick[q]), bit);
+            _mm512_storeu_si512(dst + i + 16 * q, _mm512_mask_blend_epi32(k, zero, one));
+        }
+    }
+    return i;
+}
+
+ORVIK_AVX512BW inline __m512i scale5_x32(__m512i v) {
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(v, _mm512_set1_epi16(527)), _mm512_set1_epi16(23)), 6);
+}
+
+ORVIK_AVX512BW inline __m512i scale6_x32(__m512i v) {
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_mullo_epi16(v, _mm512_set1_epi16(259)), _mm512_set1_epi16(33)), 6);
+}
+
+// As wide_row_16, 32 pixels at a time.
+ORVIK_AVX512BW int wide_row_16_32(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
+                                  int width, int six_bit_green, int alpha) {
+    const __m512i five = _mm512_set1_epi16(0x1F);
+    const __m512i alpha_bits = _mm512_set1_epi16((short)alpha);
+    // The unpacks give pixels 0-3, 8-11, 16-19, 24-27 and 4-7, 12-15, ...
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+    const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        const __m512i v = _mm512_loadu_si512(src + 2 * i);
+        __m512i r;
+        __m512i g;
+        __m512i high;
+        if (six_bit_green) {
+            r = scale5_x32(_mm512_srli_epi16(v, 11));
+            g = scale6_x32(_mm512_and_si512(_mm512_srli_epi16(v, 5), _mm512_set1_epi16(0x3F)));
+            high = r;
+        } else {
+            r = scale5_x32(_mm512_and_si512(_mm512_srli_epi16(v, 10), five));
+            g = scale5_x32(_mm512_and_si512(_mm512_srli_epi16(v, 5), five));
+            high = _mm512_or_si512(r, _mm512_and_si512(_mm512_srai_epi16(v, 15), alpha_bits));
+        }
+        const __m512i b = scale5_x32(_mm512_and_si512(v, five));
+        const __m512i low = _mm512_or_si512(_mm512_slli_epi16(g, 8), b);
+        const __m512i w0 = _mm512_unpacklo_epi16(low, high);
+        const __m512i w1 = _mm512_unpackhi_epi16(low, high);
+        _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi64(w0, first, w1));
+        _mm512_storeu_si512(dst + i + 16, _mm512_permutex2var_epi64(w0, second, w1));
+    }
+    return i;
+}
+
 // The four byte channels of a 256-entry table, each in four vectors of 64.
 struct byte_tables {
     __m512i quarter[4][4];
@@ -291,15 +440,7 @@ ORVIK_AVX512 void load_tables(byte_tables& t, const DWORD* lut) {
 // which work within 128-bit lanes, give the words out in pixel order.
 ORVIK_AVX512 int wide_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
                             const byte_tables& t) {
-    alignas(64) unsigned char order_bytes[64];
-    for (int lane = 0; lane < 4; lane++) {
-        for (int k = 0; k < 4; k++) {
-            for (int j = 0; j < 4; j++) {
-                order_bytes[16 * lane + 4 * k + j] = (unsigned char)(16 * k + 4 * lane + j);
-            }
-        }
-    }
-    const __m512i order = _mm512_load_si512(order_bytes);
+    const __m512i order = _mm512_load_si512(k_lane_order);
     int i = 0;
     for (; i + 64 <= width; i += 64) {
         const __m512i raw = _mm512_loadu_si512(src + i);
@@ -311,14 +452,7 @@ ORVIK_AVX512 int wide_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVI
             const __m512i top = _mm512_permutex2var_epi8(t.quarter[c][2], index, t.quarter[c][3]);
             plane[c] = _mm512_mask_blend_epi8(high, low, top);
         }
-        const __m512i bg_lo = _mm512_unpacklo_epi8(plane[0], plane[1]);
-        const __m512i bg_hi = _mm512_unpackhi_epi8(plane[0], plane[1]);
-        const __m512i ra_lo = _mm512_unpacklo_epi8(plane[2], plane[3]);
-        const __m512i ra_hi = _mm512_unpackhi_epi8(plane[2], plane[3]);
-        _mm512_storeu_si512(dst + i, _mm512_unpacklo_epi16(bg_lo, ra_lo));
-        _mm512_storeu_si512(dst + i + 16, _mm512_unpackhi_epi16(bg_lo, ra_lo));
-        _mm512_storeu_si512(dst + i + 32, _mm512_unpacklo_epi16(bg_hi, ra_hi));
-        _mm512_storeu_si512(dst + i + 48, _mm512_unpackhi_epi16(bg_hi, ra_hi));
+        store_words_64(dst + i, plane[0], plane[1], plane[2], plane[3]);
     }
     return i;
 }
@@ -328,12 +462,18 @@ ORVIK_AVX512 int wide_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVI
 
 // Eight pixels per byte: a table of the eight words of every byte value.
 void row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
-           const DWORD (*octets)[8]) {
+           const DWORD (*octets)[8], const void* words) {
+    // `words`: the two colours, for the widest loop; or null.
     int i = 0;
 #if ORVIK_WIDE
-    if (have_avx2()) {
+    if (words != 0) {
+        const DWORD* pair = static_cast<const DWORD*>(words);
+        i = wide_row_1_64(dst, src, width, pair[0], pair[1]);
+    } else if (have_avx2()) {
         i = wide_row_1(dst, src, width, octets);
     }
+#else
+    (void)words;
 #endif
     for (; i + 8 <= width; i += 8) {
         memcpy(dst + i, octets[src[i / 8]], 8 * sizeof(DWORD));
@@ -345,14 +485,17 @@ void row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, i
 
 // Two pixels per byte: a table of the two words of every byte value.
 void row_4(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
-           const DWORD (*pairs)[2], const void* planes) {
+           const DWORD (*pairs)[2], const void* planes, const void* tables) {
     int i = 0;
 #if ORVIK_WIDE
-    if (planes != 0) {
+    if (tables != 0) {
+        i = wide_row_4_64(dst, src, width, *static_cast<const nibble_tables*>(tables));
+    } else if (planes != 0) {
         i = wide_row_4(dst, src, width, *static_cast<const byte_planes*>(planes));
     }
 #else
     (void)planes;
+    (void)tables;
 #endif
     for (; i + 2 <= width; i += 2) {
         memcpy(dst + i, pairs[src[i / 2]], 2 * sizeof(DWORD));
@@ -462,8 +605,11 @@ int rows_16_x8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT sr
 void row_565(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width) {
     int i = 0;
 #if ORVIK_WIDE
+    if (have_avx512bw()) {
+        i = wide_row_16_32(dst, src, width, 1, 0);
+    }
     if (have_avx2()) {
-        i = wide_row_16(dst, src, width, 1, 0);
+        i += wide_row_16(dst + i, src + 2 * i, width - i, 1, 0);
     }
 #endif
 #if defined(__SSE2__)
@@ -480,8 +626,11 @@ void row_555(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src,
              DWORD alpha_mask) {
     int i = 0;
 #if ORVIK_WIDE
+    if (have_avx512bw()) {
+        i = wide_row_16_32(dst, src, width, 0, alpha_mask ? 0xFF00 : 0);
+    }
     if (have_avx2()) {
-        i = wide_row_16(dst, src, width, 0, alpha_mask ? 0xFF00 : 0);
+        i += wide_row_16(dst + i, src + 2 * i, width - i, 0, alpha_mask ? 0xFF00 : 0);
     }
 #endif
 #if defined(__SSE2__)
@@ -910,12 +1059,17 @@ int decode_packed(DWORD* out, int width, int height, int bits, const unsigned ch
     const void* tables = 0;
 #if ORVIK_WIDE
     byte_planes wide_planes;
-    if (bits == 4 && have_avx2()) {
+    nibble_tables wide_nibbles;
+    byte_tables wide_tables;
+    if (bits == 1 && have_avx512bw()) {
+        tables = lut;
+    } else if (bits == 4 && have_avx512_bytes()) {
+        load_nibble_tables(wide_nibbles, lut);
+        tables = &wide_nibbles;
+    } else if (bits == 4 && have_avx2()) {
         load_planes(wide_planes, lut);
         planes = &wide_planes;
-    }
-    byte_tables wide_tables;
-    if (bits == 8 && have_avx512_bytes()) {
+    } else if (bits == 8 && have_avx512_bytes()) {
         load_tables(wide_tables, lut);
         tables = &wide_tables;
     }
@@ -940,13 +1094,13 @@ int decode_packed(DWORD* out, int width, int height, int bits, const unsigned ch
                 if (check && largest_index_1(src, width) >= count) {
                     return 0;
                 }
-                row_1(dst, src, width, octets);
+                row_1(dst, src, width, octets, tables);
                 break;
             case 4:
                 if (check && largest_index_4(src, width) >= count) {
                     return 0;
                 }
-                row_4(dst, src, width, pairs, planes);
+                row_4(dst, src, width, pairs, planes, tables);
                 break;
             default:
                 if (check && largest_index_8(src, width) >= count) {
