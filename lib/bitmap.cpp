@@ -15,6 +15,9 @@ DWORD load_u32(const unsigned char* p) {
 }
 
 const int k_file_header = 14;
+// The buffer starts on a cache line, so that the decoders' widest stores do
+// not straddle two.
+const std::align_val_t k_buffer_alignment = std::align_val_t(64);
 const int k_info_header = 40;
 
 }  // namespace
@@ -28,7 +31,9 @@ qo_bitmap::~qo_bitmap() {
 }
 
 void qo_bitmap::clear() {
-    delete[] m_buf_bmp;
+    if (m_buf_bmp != 0) {
+        ::operator delete[](m_buf_bmp, k_buffer_alignment);
+    }
     m_buf_bmp = 0;
     m_width = 0;
     m_height = 0;
@@ -53,7 +58,7 @@ int qo_bitmap::create(int width, int height) {
     }
     DWORD* buffer = 0;
     if (words > 0) {
-        buffer = new (std::nothrow) DWORD[(size_t)words];
+        buffer = new (k_buffer_alignment, std::nothrow) DWORD[(size_t)words];
         if (buffer == 0) {
             return 0;
         }

@@ -24,17 +24,30 @@
 
 namespace {
 
-// The largest block asked for in the form the picture buffer is allocated in.
+// The largest block asked for in the forms a picture buffer may be allocated in.
 std::atomic<size_t> g_largest_block{0};
+
+void note_block(size_t size) {
+    size_t seen = g_largest_block.load();
+    while (size > seen && !g_largest_block.compare_exchange_weak(seen, size)) {
+    }
+}
 
 }  // namespace
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    size_t seen = g_largest_block.load();
-    while (size > seen && !g_largest_block.compare_exchange_weak(seen, size)) {
-    }
+    note_block(size);
     try {
         return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    note_block(size);
+    try {
+        return ::operator new[](size, alignment);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
