@@ -13,6 +13,12 @@
 #include <emmintrin.h>
 #endif
 
+// Wider vectors than the build targets, for the processors that have them.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ORVIK_WIDE 1
+#include <immintrin.h>
+#endif
+
 #if defined(__GNUC__) || defined(_MSC_VER)
 #define ORVIK_RESTRICT __restrict
 #else
@@ -75,9 +81,20 @@ inline DWORD* out_row(DWORD* out, size_t width, size_t height, size_t r, int top
 
 // ---- Index checks: the largest index of a row, without a division per pixel.
 
+#if ORVIK_WIDE
+int wide_largest_8(const unsigned char* src, int width, unsigned char* largest);
+int have_avx512bw();
+#endif
+
 unsigned largest_index_8(const unsigned char* src, int width) {
     unsigned char m = 0;
-    for (int i = 0; i < width; i++) {
+    int i = 0;
+#if ORVIK_WIDE
+    if (have_avx512bw()) {
+        i = wide_largest_8(src, width, &m);
+    }
+#endif
+    for (; i < width; i++) {
         m = std::max(m, src[i]);
     }
     return m;
@@ -114,9 +131,7 @@ unsigned largest_index_1(const unsigned char* src, int width) {
 // Processors with 256-bit integer vectors get these loops, chosen once at run
 // time: the build itself targets the baseline. Each returns how many pixels of
 // the row it did; the plain loops below finish the rest.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ORVIK_WIDE 1
-#include <immintrin.h>
+#if ORVIK_WIDE
 
 #define ORVIK_AVX2 __attribute__((target("avx2")))
 
@@ -454,6 +469,25 @@ ORVIK_AVX512 int wide_row_8(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVI
         }
         store_words_64(dst + i, plane[0], plane[1], plane[2], plane[3]);
     }
+    return i;
+}
+#endif
+
+#if ORVIK_WIDE
+ORVIK_AVX512BW int wide_largest_8(const unsigned char* src, int width, unsigned char* largest) {
+    __m512i m = _mm512_setzero_si512();
+    int i = 0;
+    for (; i + 64 <= width; i += 64) {
+        m = _mm512_max_epu8(m, _mm512_loadu_si512(src + i));
+    }
+    __m256i h = _mm256_max_epu8(_mm512_maskz_extracti64x4_epi64(0xFF, m, 0),
+                                _mm512_maskz_extracti64x4_epi64(0xFF, m, 1));
+    __m128i q = _mm_max_epu8(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    q = _mm_max_epu8(q, _mm_srli_si128(q, 8));
+    q = _mm_max_epu8(q, _mm_srli_si128(q, 4));
+    q = _mm_max_epu8(q, _mm_srli_si128(q, 2));
+    q = _mm_max_epu8(q, _mm_srli_si128(q, 1));
+    *largest = (unsigned char)_mm_cvtsi128_si32(q);
     return i;
 }
 #endif

@@ -800,6 +800,31 @@ std::vector<refuse_case> refuse_cases() {
     f.bits = 4;
     f.pixels = bytes({0x01, 0, 0, 0, 0x30, 0, 0, 0});
     cases.push_back({"FourBitIndexPastTheTable", f.dib()});
+    // Rows long enough for the widest loops, the stray index anywhere in one.
+    static const struct {
+        const char* name;
+        uint16_t bits;
+        int at;
+    } strays[] = {
+        {"LongRow8BitStrayFirst", 8, 0},   {"LongRow8BitStrayInside", 8, 63},
+        {"LongRow8BitStrayLater", 8, 130}, {"LongRow8BitStrayLast", 8, 199},
+        {"LongRow4BitStrayFirst", 4, 0},   {"LongRow4BitStrayLast", 4, 199},
+        {"LongRow1BitStrayFirst", 1, 0},   {"LongRow1BitStrayLast", 1, 199},
+    };
+    for (const auto& s : strays) {
+        f = bmp_bytes();
+        f.width = 200;
+        f.height = 2;
+        f.bits = s.bits;
+        f.clr_used = s.bits == 1 ? 1 : 2;
+        f.colors.assign(f.clr_used, 0x111111);
+        const size_t stride = ((size_t)200 * s.bits + 31) / 32 * 4;
+        f.pixels.assign(2 * stride, '\0');
+        const int bit = s.at * s.bits;
+        const unsigned stray = s.bits == 1 ? 1 : 2;
+        f.pixels[stride + bit / 8] = (char)(stray << (8 - s.bits - bit % 8));
+        cases.push_back({s.name, f.dib()});
+    }
 
     f = bmp_bytes();
     f.width = 64;
