@@ -29,6 +29,8 @@ namespace qo_dib {
 
 namespace {
 
+int g_widest = 2;
+
 // The info header lies 14 bytes into the file, so nothing in it is aligned:
 // multi-byte values are read byte by byte (or through memcpy in the loops).
 DWORD load_u32(const unsigned char* p) {
@@ -137,7 +139,7 @@ unsigned largest_index_1(const unsigned char* src, int width) {
 
 int have_avx2() {
     static const int yes = __builtin_cpu_supports("avx2") ? 1 : 0;
-    return yes;
+    return yes && g_widest >= 1;
 }
 
 ORVIK_AVX2 int wide_row_1(DWORD* ORVIK_RESTRICT dst, const unsigned char* ORVIK_RESTRICT src, int width,
@@ -278,14 +280,14 @@ int have_avx512_bytes() {
                                    __builtin_cpu_supports("avx512vbmi")
                                ? 1
                                : 0;
-    return yes;
+    return yes && g_widest >= 2;
 }
 
 #define ORVIK_AVX512BW __attribute__((target("avx512f,avx512bw")))
 
 int have_avx512bw() {
     static const int yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 1 : 0;
-    return yes;
+    return yes && g_widest >= 2;
 }
 
 // Where the unpacks of store_words_64, which work within 128-bit lanes, want
@@ -940,6 +942,10 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
 }
 
 }  // namespace
+
+void use_vectors(int widest) {
+    g_widest = widest;
+}
 
 unsigned long long row_bytes(long long width, int bits) {
     return ((unsigned long long)width * (unsigned long long)bits + 7) / 8;

@@ -48,6 +48,11 @@ struct description {
     DWORD masks[4];             // red, green, blue, alpha (MASKED only)
 };
 
+// The widest vectors the decoders may use where the processor has them: 0 for
+// those the build targets, 1 for 256 bits, 2 (the default) for 512. Lets the
+// tests run every path on one machine; not to be changed while decoding.
+void use_vectors(int widest);
+
 // Packed bytes of one row before its padding, and from one row to the next.
 unsigned long long row_bytes(long long width, int bits);
 unsigned long long row_stride(long long width, int bits);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bitmap_decode.h"
 #include "log_capture.h"
 #include "orvik_platform.h"
 #include "test_bitmap_bytes.h"
@@ -628,70 +629,77 @@ TEST(BitmapDecodeLayouts, EveryLayoutMatchesThePlainReading) {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    for (const layout_case& l : layouts) {
-        for (int width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 33, 256}) {
-            for (int height : {3, -3, 256}) {
-                if (height == 256 && width != 256) {
-                    continue;
-                }
-                bmp_bytes f;
-                f.bi_size = l.bi_size;
-                f.width = width;
-                f.height = height;
-                f.bits = (uint16_t)l.bits;
-                f.compression = l.compression;
-                if (l.compression == BI_BITFIELDS) {
-                    f.masks.assign(l.masks, l.masks + (l.bi_size >= 56 ? 4 : 3));
-                }
-                plain_reader plain{l.bits, {}, {l.masks[0], l.masks[1], l.masks[2], l.masks[3]}};
-                if (l.colors > 0) {
-                    f.clr_used = l.colors == (1 << l.bits) ? 0 : (uint32_t)l.colors;
-                    for (int i = 0; i < l.colors; i++) {
-                        f.colors.push_back(next());
+    // Each width of vectors the processor has, down to the build's own.
+    for (int widest : {2, 1, 0}) {
+        qo_dib::use_vectors(widest);
+        for (const layout_case& l : layouts) {
+            for (int width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 33, 256}) {
+                for (int height : {3, -3, 256}) {
+                    if (height == 256 && width != 256) {
+                        continue;
                     }
-                    plain.colors = f.colors;
-                }
-                const int rows = height < 0 ? -height : height;
-                const size_t stride = ((size_t)width * l.bits + 31) / 32 * 4;
-                f.pixels.assign(stride * rows, '\0');
-                // 256 x 256 at 16 bits holds every pixel value once.
-                const bool every_value = l.bits == 16 && width == 256;
-                for (int r = 0; r < rows; r++) {
-                    for (size_t b = 0; b < stride; b++) {
-                        f.pixels[stride * r + b] = (char)next();
+                    bmp_bytes f;
+                    f.bi_size = l.bi_size;
+                    f.width = width;
+                    f.height = height;
+                    f.bits = (uint16_t)l.bits;
+                    f.compression = l.compression;
+                    if (l.compression == BI_BITFIELDS) {
+                        f.masks.assign(l.masks, l.masks + (l.bi_size >= 56 ? 4 : 3));
                     }
-                    for (int x = 0; x < width && l.bits <= 8; x++) {
-                        // Paletted pixels name entries of the table.
-                        const int bit = x * l.bits;
-                        unsigned char& byte =
-                            reinterpret_cast<unsigned char&>(f.pixels[stride * r + bit / 8]);
-                        const int shift = 8 - l.bits - bit % 8;
-                        byte = (unsigned char)((byte & ~(((1u << l.bits) - 1) << shift)) |
-                                               ((next() % l.colors) << shift));
+                    plain_reader plain{l.bits, {}, {l.masks[0], l.masks[1], l.masks[2], l.masks[3]}};
+                    if (l.colors > 0) {
+                        f.clr_used = l.colors == (1 << l.bits) ? 0 : (uint32_t)l.colors;
+                        for (int i = 0; i < l.colors; i++) {
+                            f.colors.push_back(next());
+                        }
+                        plain.colors = f.colors;
                     }
-                    for (int x = 0; x < width && every_value; x++) {
-                        f.pixels[stride * r + 2 * x] = (char)x;
-                        f.pixels[stride * r + 2 * x + 1] = (char)r;
+                    const int rows = height < 0 ? -height : height;
+                    const size_t stride = ((size_t)width * l.bits + 31) / 32 * 4;
+                    f.pixels.assign(stride * rows, '\0');
+                    // 256 x 256 at 16 bits holds every pixel value once.
+                    const bool every_value = l.bits == 16 && width == 256;
+                    for (int r = 0; r < rows; r++) {
+                        for (size_t b = 0; b < stride; b++) {
+                            f.pixels[stride * r + b] = (char)next();
+                        }
+                        for (int x = 0; x < width && l.bits <= 8; x++) {
+                            // Paletted pixels name entries of the table.
+                            const int bit = x * l.bits;
+                            unsigned char& byte =
+                                reinterpret_cast<unsigned char&>(f.pixels[stride * r + bit / 8]);
+                            const int shift = 8 - l.bits - bit % 8;
+                            byte = (unsigned char)((byte & ~(((1u << l.bits) - 1) << shift)) |
+                                                   ((next() % l.colors) << shift));
+                        }
+                        for (int x = 0; x < width && every_value; x++) {
+                            f.pixels[stride * r + 2 * x] = (char)x;
+                            f.pixels[stride * r + 2 * x + 1] = (char)r;
+                        }
                     }
-                }
-                qo_bitmap bmp;
-                ASSERT_EQ(1, load_dib(bmp, f.dib())) << l.name << " " << width << " x " << height;
-                int wrong = 0;
-                for (int r = 0; r < rows; r++) {
-                    const int buffer_row = height < 0 ? rows - 1 - r : r;
-                    for (int x = 0; x < width; x++) {
-                        const uint32_t expected = plain.at(f.pixels, stride, x, r);
-                        const uint32_t got = bmp.m_buf_bmp[(size_t)buffer_row * width + x];
-                        if (got != expected && wrong++ < 3) {
-                            ADD_FAILURE()
-                                << l.name << " " << width << " x " << height << " pixel (" << x << ", row "
-                                << r << ") is " << std::hex << got << ", the format says " << expected;
+                    qo_bitmap bmp;
+                    ASSERT_EQ(1, load_dib(bmp, f.dib()))
+                        << l.name << " " << width << " x " << height << " vectors " << widest;
+                    int wrong = 0;
+                    for (int r = 0; r < rows; r++) {
+                        const int buffer_row = height < 0 ? rows - 1 - r : r;
+                        for (int x = 0; x < width; x++) {
+                            const uint32_t expected = plain.at(f.pixels, stride, x, r);
+                            const uint32_t got = bmp.m_buf_bmp[(size_t)buffer_row * width + x];
+                            if (got != expected && wrong++ < 3) {
+                                ADD_FAILURE()
+                                    << l.name << " " << width << " x " << height << " pixel (" << x
+                                    << ", row " << r << ") is " << std::hex << got << ", the format says "
+                                    << expected << " (vectors " << widest << ")";
+                            }
                         }
                     }
                 }
             }
         }
     }
+    qo_dib::use_vectors(2);
 }
 
 // One refused input and why it must be refused.
