@@ -136,16 +136,32 @@ int qo_bitmap::read(const char* path, int max_width, int max_height) {
         qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
         return 0;
     }
-    qo_file_buffer buffer((unsigned)size);
-    if (size > 0 && (buffer.m_data == 0 || file.read(buffer.m_data, size) != size)) {
+    // The headers first: a picture past the limits costs no more than them.
+    unsigned char head[k_file_header + k_info_header];
+    const int head_size = size < (int)sizeof head ? size : (int)sizeof head;
+    if (file.read(head, head_size) != head_size) {
         qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
         return 0;
     }
-    const unsigned char* data = buffer.m_data;
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') {
+    if (head_size < 2 || head[0] != 'B' || head[1] != 'M') {
         qo_log_error("qo_bitmap::read(%s): Invalid header type\n", path);
         return 0;
     }
+    qo_dib::description d;
+    if (head_size == (int)sizeof head &&
+        qo_dib::describe(head + k_file_header, (unsigned long long)(size - k_file_header), d) ==
+            qo_dib::ACCEPTED &&
+        (d.width > max_width || d.height > max_height)) {
+        qo_log_error("qo_bitmap::read(%s): Not Windows DIB\n", path);
+        return 0;
+    }
+    qo_file_buffer buffer((unsigned)size);
+    if (buffer.m_data == 0 || file.read(buffer.m_data + head_size, size - head_size) != size - head_size) {
+        qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
+        return 0;
+    }
+    memcpy(buffer.m_data, head, (size_t)head_size);
+    const unsigned char* data = buffer.m_data;
     if (size < k_file_header ||
         !decode_dib(data + k_file_header, (unsigned long long)(size - k_file_header),
                     (long long)load_u32(data + 10) - k_file_header, max_width, max_height)) {

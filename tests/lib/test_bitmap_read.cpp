@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -633,6 +634,44 @@ TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {
             EXPECT_GT(buffer, g_largest_block.load()) << c.name;
         }
     }
+}
+
+// Bytes this process has read through the system so far; -1 where the
+// system does not say.
+long long bytes_read_so_far() {
+    FILE* f = fopen("/proc/self/io", "r");
+    if (f == nullptr) {
+        return -1;
+    }
+    char line[128];
+    long long n = -1;
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (sscanf(line, "rchar: %lld", &n) == 1) {
+            break;
+        }
+    }
+    fclose(f);
+    return n;
+}
+
+TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
+    bmp_bytes f;
+    f.width = 2048;
+    f.height = 512;
+    f.pixels.assign((size_t)2048 * 3 * 512, '\x7F');
+    m_path = m_dir.file("course.bmp");
+    write_file(m_path, f.file());
+    const long long before = bytes_read_so_far();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count the bytes read";
+    }
+    EXPECT_EQ(0, m_bmp.read(m_path.c_str(), 1024, 1024));
+    EXPECT_GT(1 << 20, bytes_read_so_far() - before) << "the 3 MiB file was read";
+    EXPECT_EQ(std::vector<std::string>({report("qo_bitmap::read(%s): Not Windows DIB\n")}), reports(m_log));
+    // Within the limits the same file is read whole.
+    const long long whole = bytes_read_so_far();
+    EXPECT_EQ(1, m_bmp.read(m_path.c_str(), 2048, 1024));
+    EXPECT_LE((long long)f.file().size(), bytes_read_so_far() - whole);
 }
 
 TEST_F(BitmapRead, SizeComesFromTheHeadersAlone) {
