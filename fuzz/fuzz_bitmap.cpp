@@ -1,13 +1,16 @@
 // Arbitrary bytes as a course file through the bitmap reader, under the
 // course loader's limits: the size from the headers alone, then the whole
 // read. Pictures of any stated size reach the reader, which must refuse the
-// large ones after their headers.
+// large ones after their headers. Each input is read again with the
+// narrower vector loops, which must give the same pixels.
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
 #include "bitmap.h"
+#include "bitmap_decode.h"
 #include "fuzz_scratch.h"
 #include "log.h"
 
@@ -54,6 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (bmp.m_buf_bmp != nullptr) {
         abort();
+    }
+    // The narrower vector loops give the same answer and the same pixels.
+    for (int widest = 1; widest >= 0; widest--) {
+        qo_dib::use_vectors(widest);
+        qo_bitmap narrow;
+        const int read = narrow.read(path.c_str(), k_limit, k_limit);
+        qo_dib::use_vectors(2);
+        if (read != (bmp.m_buf_bmp != nullptr) ||
+            (read && (narrow.m_width != bmp.m_width || narrow.m_height != bmp.m_height ||
+                      memcmp(narrow.m_buf_bmp, bmp.m_buf_bmp,
+                             (size_t)bmp.m_width * (size_t)bmp.m_height * sizeof(DWORD)) != 0))) {
+            abort();
+        }
     }
     return 0;
 }
