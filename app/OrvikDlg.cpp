@@ -264,20 +264,24 @@ void OrvikDlg::OnLoadCourse() {
         inside_size = 1;
     }
 
+    // A picture too large for a course is told by its headers alone, and the
+    // reader allocates for nothing larger.
+    int w = 0;
+    int h = 0;
+    if (qo_bitmap::read_size(path, &w, &h) && (w > MAX_COURSE_SIZE || h > MAX_COURSE_SIZE)) {
+        message.format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", w, h);
+        AfxMessageBox(message.c_str(), MB_OK);
+        return;
+    }
     qo_bitmap course;
-    if (!course.read(path)) {
+    if (!course.read(path, MAX_COURSE_SIZE, MAX_COURSE_SIZE)) {
         message.format("Bitmapファイルを(%s)を読めません)",
                        path != NULL ? path : "(map が設定されていません)");
         AfxMessageBox(message.c_str(), MB_OK);
         return;
     }
-    int w = course.get_width();
-    int h = course.get_height();
-    if (w > MAX_COURSE_SIZE || h > MAX_COURSE_SIZE) {
-        message.format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", w, h);
-        AfxMessageBox(message.c_str(), MB_OK);
-        return;
-    }
+    w = course.get_width();
+    h = course.get_height();
 
     m_robot.set_map(course);
     m_robot.set_road_color(ROAD_COLOR);

@@ -1,6 +1,8 @@
 // The load button from end to end: the configuration beside the program, the
 // course it names, the window fitted to it, and driving on it; and every way
 // a load can fail.
+#include <stdint.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -41,6 +43,35 @@ std::string line_course(int width, int height, int row) {
         road.push_back({x, row});
     }
     return course_bmp(width, height, road);
+}
+
+// A run-length file that claims width x height pixels and holds only its end mark.
+std::string run_length_claim(int32_t width, int32_t height) {
+    std::string s;
+    auto put = [&s](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            s += (char)((v >> (8 * i)) & 0xFF);
+        }
+    };
+    s = "BM";
+    put(14 + 40 + 4 + 2, 4);
+    put(0, 4);
+    put(14 + 40 + 4, 4);
+    put(40, 4);
+    put((uint32_t)width, 4);
+    put((uint32_t)height, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4);  // run-length, 8 bits
+    put(2, 4);
+    put(0, 4);
+    put(0, 4);
+    put(1, 4);  // one colour
+    put(0, 4);
+    put(0xFFFFFF, 4);
+    s += '\0';
+    s += '\1';  // end of picture
+    return s;
 }
 
 class LoadCourse : public simulator_window_test {
@@ -260,7 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"TooWide", "map,<path>\n", [] { return line_course(1025, 10, 5); },
                      "Bitmapが大きすぎます(1025,10), Max(1024,1024)", ""},
         failure_case{"TooTall", "map,<path>\n", [] { return line_course(10, 1025, 5); },
-                     "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""}),
+                     "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""},
+        // Told by the headers alone: neither is decoded.
+        failure_case{"RunLengthClaimingAGigabyte", "map,<path>\n",
+                     [] { return run_length_claim(16384, 16384); },
+                     "Bitmapが大きすぎます(16384,16384), Max(1024,1024)", ""},
+        failure_case{"LargerThanAnyPicture", "map,<path>\n", [] { return run_length_claim(20000, 3); },
+                     "Bitmapが大きすぎます(20000,3), Max(1024,1024)", ""}),
     [](const ::testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
 TEST_F(LoadCourse, NoConfigurationReportsTheProgramsOwnPath) {
