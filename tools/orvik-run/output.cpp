@@ -149,10 +149,7 @@ void output_file::discard() {
 
 // ---- CSV ----------------------------------------------------------------
 
-void write_csv_header(output_file& out) {
-    static const char header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
-    out.write(header, sizeof header - 1);
-}
+const char k_csv_header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
 
 namespace {
 
@@ -258,11 +255,8 @@ inline int horizontal_index(int d) {
     return d == 2 ? 1 : d == 4 ? 2 : 0;
 }
 
-}  // namespace
-
-size_t format_csv_row(char* line, long long step, const step_result& r) {
-    char* p = put_number(line, (unsigned long long)step);
-    *p++ = ',';
+// The row after its step number and comma.
+inline char* put_row_after_step(char* p, const step_result& r) {
     *p++ = r.key;
     *p++ = ',';
     p = put_coordinate(p, r.x);
@@ -270,9 +264,50 @@ size_t format_csv_row(char* line, long long step, const step_result& r) {
     int kind = r.kind >= 0 && r.kind < MOVE_KIND_COUNT ? r.kind : MOVE_BLOCKED;
     const char* tail =
         k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
-    memcpy(p, tail, row_tails::WIDTH);
-    p += tail[row_tails::WIDTH - 1];
-    return (size_t)(p - line);
+    // Most rows go straight on, and their tails fit the first 16 bytes.
+    size_t length = (size_t)tail[row_tails::WIDTH - 1];
+    memcpy(p, tail, 16);
+    if (length > 16) {
+        memcpy(p + 16, tail + 16, row_tails::WIDTH - 16);
+    }
+    return p + length;
+}
+
+}  // namespace
+
+size_t format_csv_row(char* line, long long step, const step_result& r) {
+    char* p = put_number(line, (unsigned long long)step);
+    *p++ = ',';
+    return (size_t)(put_row_after_step(p, r) - line);
+}
+
+csv_writer::csv_writer(output_file& out) : m_out(out), m_hundreds(0), m_last_two(1), m_prefix_length(0) {
+    memset(m_prefix, 0, sizeof m_prefix);
+    m_out.write(k_csv_header, sizeof k_csv_header - 1);
+}
+
+void csv_writer::row(const step_result& r) {
+    char* line = m_out.space(CSV_ROW_MAX);
+    if (m_prefix_length <= 8) {
+        memcpy(line, m_prefix, 8);
+    } else {
+        memcpy(line, m_prefix, PREFIX_TEXT);
+    }
+    char* p = line + m_prefix_length;
+    if (m_prefix_length == 0 && m_last_two < 10) {
+        p[0] = (char)('0' + m_last_two);
+        p[1] = ',';
+        p += 2;
+    } else {
+        memcpy(p, &k_pairs.text[2 * m_last_two], 2);
+        p[2] = ',';
+        p += 3;
+    }
+    m_out.advance((size_t)(put_row_after_step(p, r) - line));
+    if (++m_last_two == 100) {
+        m_last_two = 0;
+        m_prefix_length = (size_t)(put_number(m_prefix, ++m_hundreds) - m_prefix);
+    }
 }
 
 // ---- JSON ---------------------------------------------------------------

@@ -62,13 +62,27 @@ private:
 };
 
 // One CSV row per key: step,key,x,y,moved,move,last_vertical,last_horizontal.
-void write_csv_header(output_file& out);
+extern const char k_csv_header[];
 // Formats the row into `line` (at least CSV_ROW_MAX bytes); returns its length.
 enum { CSV_ROW_MAX = 96 };
 size_t format_csv_row(char* line, long long step, const step_result& r);
-inline void write_csv_row(output_file& out, long long step, const step_result& r) {
-    out.advance(format_csv_row(out.space(CSV_ROW_MAX), step, r));
-}
+
+// The CSV of one drive: the header, then a row per key numbered from 1, as
+// format_csv_row makes them. The step number is counted in two parts, the
+// last two digits and the text of the rest, which changes once in 100 rows.
+class csv_writer {
+public:
+    explicit csv_writer(output_file& out);
+    void row(const step_result& r);
+
+private:
+    enum { PREFIX_TEXT = 32 };  // copied whole
+    output_file& m_out;
+    unsigned long long m_hundreds;
+    unsigned m_last_two;
+    size_t m_prefix_length;
+    char m_prefix[PREFIX_TEXT];  // m_hundreds in digits, none for 0
+};
 
 // The summary as JSON (UTF-8); `course_file` is the course's ANSI path.
 std::string summary_json(drive& d, const char* course_file);
