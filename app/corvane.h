@@ -38,7 +38,8 @@ public:
 
 private:
     int is_inside(long long x, long long y) const;
-    int try_to_move_inside(int direction, int distance, int oblique_distance);
+    int try_obliques_inside(int direction, int oblique_distance);
+    int try_to_move_checked(int direction);
     int take_step(int direction);
 };
 
