@@ -164,8 +164,7 @@ void Corvane::get_oblique_directions(int direction, int& first, int& second) {
 // clang-format on
 
 // try_to_move's diagonals once every sample is known to lie on the course
-// and straight on is not road: no check on the way could fail, so the
-// pixels are read straight from the rows.
+// and straight on is not road.
 int Corvane::try_obliques_inside(int d, int k) {
     ptrdiff_t w = m_bmp.get_width();
     const DWORD* here = m_bmp.m_buf_bmp + (ptrdiff_t)(m_bmp.get_height() - 1 - m_y) * w + m_x;
@@ -193,29 +192,7 @@ int Corvane::try_obliques_inside(int d, int k) {
 
 // try_to_move near the edge of the course, where any sample may lie off it:
 // each one is taken with its checks.
-int Corvane::try_to_move_checked(int d) {
-    if (can_move(d, m_inside_size)) {
-        return move(d);
-    }
-    int first;
-    int second;
-    get_oblique_directions(d, first, second);
-    int first_open = can_move(first, m_inside_size);
-    int second_open = can_move(second, m_inside_size);
-    if (first_open && second_open) {
-        // A fork: step sideways towards the side last moved to.
-        return move(get_last_cross_direction(d));
-    }
-    if (first_open) {
-        return move(first);
-    }
-    if (second_open) {
-        return move(second);
-    }
-    return 0;
-}
-
-int Corvane::try_to_move(char letter) {
+int Corvane::try_to_move_checked(char letter) {
     int d;
     switch (letter) {
         case 'U':
@@ -235,29 +212,26 @@ int Corvane::try_to_move(char letter) {
             d = 4;
             break;
         default:
-            d = 0;
-            break;
+            qo_log_error("Corvane::try_to_move(%c): Unknown direction", letter);
+            return 0;
     }
-    if (d == 0) {
-        qo_log_error("Corvane::try_to_move(%c): Unknown direction", letter);
-        return 0;
+    if (can_move(d, m_inside_size)) {
+        return move(d);
     }
-    int n = m_inside_size;
-    if (n >= 0 && n < m_oblique_dist_size && m_bmp.m_buf_bmp != 0) {
-        int k = m_oblique_dist[n];
-        long long reach = n > k ? n : k;
-        ptrdiff_t w = m_bmp.get_width();
-        if (m_x >= reach && m_y >= reach && m_x + reach < w && m_y + reach < m_bmp.get_height()) {
-            // Every sample lies on the course, so no check on the way could
-            // fail: read the pixels straight from the rows, which are stored
-            // bottom-up, so that a step up is a row further on.
-            const DWORD* here = m_bmp.m_buf_bmp + (ptrdiff_t)(m_bmp.get_height() - 1 - m_y) * w + m_x;
-            ptrdiff_t ahead = ((ptrdiff_t)k_step_x[d] - (ptrdiff_t)k_step_y[d] * w) * n;
-            if ((int)(here[ahead] & 0xFFFFFF) == m_road_color) {
-                return take_step(d);
-            }
-            return try_obliques_inside(d, k);
-        }
+    int first;
+    int second;
+    get_oblique_directions(d, first, second);
+    int first_open = can_move(first, m_inside_size);
+    int second_open = can_move(second, m_inside_size);
+    if (first_open && second_open) {
+        // A fork: step sideways towards the side last moved to.
+        return move(get_last_cross_direction(d));
     }
-    return try_to_move_checked(d);
+    if (first_open) {
+        return move(first);
+    }
+    if (second_open) {
+        return move(second);
+    }
+    return 0;
 }
