@@ -43,11 +43,19 @@ private:
     int take_step(int direction);
 };
 
+// Left to itself the compiler keeps try_to_move out of line, and the call
+// costs more than the straight step it makes.
+#if defined(__GNUC__)
+#define CORVANE_HOT __attribute__((always_inline))
+#else
+#define CORVANE_HOT
+#endif
+
 // Inline, as the driver calls it for every key. When every sample lies on
 // the course no check on the way could fail, so straight on is read right
 // from the rows (stored bottom-up: a step up is a row further on), and only
 // when that is not road are the diagonals looked at.
-inline int Corvane::try_to_move(char letter) {
+CORVANE_HOT inline int Corvane::try_to_move(char letter) {
     int d = letter == 'U' || letter == 'u'   ? 1
             : letter == 'R' || letter == 'r' ? 2
             : letter == 'D' || letter == 'd' ? 3
