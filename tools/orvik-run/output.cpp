@@ -151,19 +151,21 @@ void output_file::discard() {
 
 const char k_csv_header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
 
-namespace {
+namespace csv_text {
 
-// "00" to "99", so that a number takes one division per two digits.
-struct digit_pairs {
-    char text[200];
-    digit_pairs() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = (char)('0' + i / 10);
-            text[2 * i + 1] = (char)('0' + i % 10);
-        }
+digit_pairs::digit_pairs() {
+    for (int i = 0; i < 100; ++i) {
+        text[2 * i] = (char)('0' + i / 10);
+        text[2 * i + 1] = (char)('0' + i % 10);
     }
-};
+}
 const digit_pairs k_pairs;
+
+}  // namespace csv_text
+
+using namespace csv_text;
+
+namespace {
 
 inline int digit_count(unsigned long long u) {
     int n = 1;
@@ -193,20 +195,22 @@ inline char* put_number(char* p, unsigned long long u) {
     return end;
 }
 
-// A coordinate followed by its comma or line end, as one copy of a fixed
-// size: the robot never leaves the course, which is at most 1024 wide.
-struct coordinate_texts {
-    enum { COUNT = 1024 };
-    char text[COUNT][8];  // digits and the separator; text[i][7] is the length
-    coordinate_texts() {
-        for (int i = 0; i < COUNT; ++i) {
-            char* end = put_number(text[i], (unsigned long long)i);
-            *end++ = ',';
-            text[i][7] = (char)(end - text[i]);
-        }
+}  // namespace
+
+namespace csv_text {
+
+coordinate_texts::coordinate_texts() {
+    for (int i = 0; i < COUNT; ++i) {
+        char* end = put_number(text[i], (unsigned long long)i);
+        *end++ = ',';
+        text[i][7] = (char)(end - text[i]);
     }
-};
+}
 const coordinate_texts k_coordinates;
+
+}  // namespace csv_text
+
+namespace {
 
 inline char* put_coordinate(char* p, int v) {
     if ((unsigned)v < (unsigned)coordinate_texts::COUNT) {
@@ -223,37 +227,30 @@ inline char* put_coordinate(char* p, int v) {
     return p;
 }
 
-// The end of a row from ",moved,move,": ",1,straight,U,R\n", one per move
-// kind and remembered pair, padded to a fixed width so that one copy of a
-// constant size writes it; the last byte is the length.
-struct row_tails {
-    enum { WIDTH = 32 };
-    char text[MOVE_KIND_COUNT][3][3][WIDTH];
-    row_tails() {
-        memset(text, 0, sizeof text);
-        static const char vertical[3] = {'-', 'U', 'D'};
-        static const char horizontal[3] = {'-', 'R', 'L'};
-        for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
-            for (int v = 0; v < 3; ++v) {
-                for (int h = 0; h < 3; ++h) {
-                    char* t = text[k][v][h];
-                    int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
-                                     vertical[v], horizontal[h]);
-                    t[WIDTH - 1] = (char)n;
-                }
+}  // namespace
+
+namespace csv_text {
+
+row_tails::row_tails() {
+    memset(text, 0, sizeof text);
+    static const char vertical[3] = {'-', 'U', 'D'};
+    static const char horizontal[3] = {'-', 'R', 'L'};
+    for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
+        for (int v = 0; v < 3; ++v) {
+            for (int h = 0; h < 3; ++h) {
+                char* t = text[k][v][h];
+                int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
+                                 vertical[v], horizontal[h]);
+                t[WIDTH - 1] = (char)n;
             }
         }
     }
-};
+}
 const row_tails k_tails;
 
-// Index 1 for up or right, 2 for down or left, 0 for nothing remembered.
-inline int vertical_index(int d) {
-    return d == 1 ? 1 : d == 3 ? 2 : 0;
-}
-inline int horizontal_index(int d) {
-    return d == 2 ? 1 : d == 4 ? 2 : 0;
-}
+}  // namespace csv_text
+
+namespace {
 
 // The row after its step number and comma.
 inline char* put_row_after_step(char* p, const step_result& r) {
@@ -264,13 +261,8 @@ inline char* put_row_after_step(char* p, const step_result& r) {
     int kind = r.kind >= 0 && r.kind < MOVE_KIND_COUNT ? r.kind : MOVE_BLOCKED;
     const char* tail =
         k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
-    // Most rows go straight on, and their tails fit the first 16 bytes.
-    size_t length = (size_t)tail[row_tails::WIDTH - 1];
-    memcpy(p, tail, 16);
-    if (length > 16) {
-        memcpy(p + 16, tail + 16, row_tails::WIDTH - 16);
-    }
-    return p + length;
+    memcpy(p, tail, row_tails::WIDTH);
+    return p + tail[row_tails::WIDTH - 1];
 }
 
 }  // namespace
@@ -286,28 +278,15 @@ csv_writer::csv_writer(output_file& out) : m_out(out), m_hundreds(0), m_last_two
     m_out.write(k_csv_header, sizeof k_csv_header - 1);
 }
 
-void csv_writer::row(const step_result& r) {
+void csv_writer::row_off_course(const step_result& r) {
     char* line = m_out.space(CSV_ROW_MAX);
-    if (m_prefix_length <= 8) {
-        memcpy(line, m_prefix, 8);
-    } else {
-        memcpy(line, m_prefix, PREFIX_TEXT);
-    }
-    char* p = line + m_prefix_length;
-    if (m_prefix_length == 0 && m_last_two < 10) {
-        p[0] = (char)('0' + m_last_two);
-        p[1] = ',';
-        p += 2;
-    } else {
-        memcpy(p, &k_pairs.text[2 * m_last_two], 2);
-        p[2] = ',';
-        p += 3;
-    }
-    m_out.advance((size_t)(put_row_after_step(p, r) - line));
-    if (++m_last_two == 100) {
-        m_last_two = 0;
-        m_prefix_length = (size_t)(put_number(m_prefix, ++m_hundreds) - m_prefix);
-    }
+    m_out.advance(format_csv_row(line, (long long)(m_hundreds * 100 + m_last_two), r));
+    count();
+}
+
+void csv_writer::next_hundred() {
+    m_last_two = 0;
+    m_prefix_length = (size_t)(put_number(m_prefix, ++m_hundreds) - m_prefix);
 }
 
 // ---- JSON ---------------------------------------------------------------
