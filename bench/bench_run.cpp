@@ -180,7 +180,8 @@ void BM_csv_rows(benchmark::State& state) {
 }
 
 // The same bytes as BM_step_csv writes, made beforehand, written with one
-// fwrite per buffer of the same size into a new file that then goes.
+// fwrite per buffer of the same size into a new file in the same folder,
+// which then goes. The run's goal: BM_step_csv within twice this.
 void BM_fwrite_csv_bytes(benchmark::State& state) {
     lap l((int)state.range(0));
     std::string csv = k_csv_header;
