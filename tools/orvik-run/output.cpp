@@ -77,22 +77,35 @@ void output_file::write(const void* data, size_t n) {
         p += part;
         n -= part;
     }
+    if (m_used == BUFFER_SIZE) {
+        flush();
+    }
+}
+
+void output_file::write_out(size_t n) {
+    if (!m_failed) {
+        if (m_stdout) {
+            m_failed = fwrite(m_buffer, 1, n, stdout) != n;
+        } else {
+            DWORD written = 0;
+            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)n, &written, NULL);
+            m_failed = !ok || written != n;
+        }
+    }
 }
 
 void output_file::flush() {
     if (m_used == 0) {
         return;
     }
-    if (!m_failed) {
-        if (m_stdout) {
-            m_failed = fwrite(m_buffer, 1, m_used, stdout) != m_used;
-        } else {
-            DWORD written = 0;
-            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)m_used, &written, NULL);
-            m_failed = !ok || written != m_used;
-        }
-    }
+    write_out(m_used);
     m_used = 0;
+}
+
+void output_file::flush_full() {
+    write_out(BUFFER_SIZE);
+    m_used -= BUFFER_SIZE;
+    memmove(m_buffer, m_buffer + BUFFER_SIZE, m_used);
 }
 
 int output_file::finish() {

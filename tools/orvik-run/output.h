@@ -27,15 +27,18 @@ public:
     bool is_open() const { return m_open; }
     const std::string& target() const { return m_target; }
 
-    // Room for `n` bytes (n <= BUFFER_SIZE) at the end of the buffer; call
-    // advance with what was used.
-    char* space(size_t n) {
-        if (BUFFER_SIZE - m_used < n) {
-            flush();
+    // Room for `n` bytes (n <= SPACE_MAX) at the end of the buffer; call
+    // advance with what was used. A full buffer goes out whole and what ran
+    // past it starts the next, so every write but the last is BUFFER_SIZE
+    // bytes, whole pages: writes that end inside a page cost the file
+    // system about a quarter more.
+    char* space(size_t /*n*/) { return m_buffer + m_used; }
+    void advance(size_t n) {
+        m_used += n;
+        if (m_used >= BUFFER_SIZE) {
+            flush_full();
         }
-        return m_buffer + m_used;
     }
-    void advance(size_t n) { m_used += n; }
     void write(const void* data, size_t n);
 
     // Writes out what is buffered and closes the temporary file, keeping it;
@@ -46,10 +49,12 @@ public:
     int commit();
     void discard();
 
-    enum { BUFFER_SIZE = 1 << 16 };
+    enum { BUFFER_SIZE = 1 << 16, SPACE_MAX = 128 };
 
 private:
+    void write_out(size_t n);
     void flush();
+    void flush_full();
 
     bool m_open;
     bool m_finished;
@@ -58,14 +63,15 @@ private:
     std::string m_target;
     std::string m_temp;
     void* m_handle;
-    size_t m_used;
-    char m_buffer[BUFFER_SIZE];
+    size_t m_used;  // below BUFFER_SIZE between calls
+    char m_buffer[BUFFER_SIZE + SPACE_MAX];
 };
 
 // One CSV row per key: step,key,x,y,moved,move,last_vertical,last_horizontal.
 extern const char k_csv_header[];
 // Formats the row into `line` (at least CSV_ROW_MAX bytes); returns its length.
 enum { CSV_ROW_MAX = 96 };
+static_assert((int)CSV_ROW_MAX <= (int)output_file::SPACE_MAX, "a row fits the room after the buffer");
 size_t format_csv_row(char* line, long long step, const step_result& r);
 
 // The pieces rows are put together from, each copied whole.
