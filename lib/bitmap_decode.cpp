@@ -840,10 +840,6 @@ inline void fill_words(DWORD* out, size_t at, size_t end, DWORD v) {
 #define ORVIK_ALWAYS_INLINE inline
 #endif
 
-// Words [at, end) become the pair a, b repeated (a first), W words a store.
-// The last store runs past `end` where the buffer goes on: the stream only
-// moves forward and every later word is written again, by a later run or as
-// background, so the extra words never last. Only the buffer's end bounds it.
 // W words as W / 2 copies of a pair of words, a vector where the compiler has them.
 template <int W>
 struct run_words {
