@@ -823,42 +823,123 @@ void decode_masked(const description& d, const unsigned char* rows, DWORD* out) 
 
 // ---- Run-length streams ------------------------------------------------------
 
-// Words [at, end) of a buffer of `total` words become v. Eight at a time,
-// past `end` where the buffer goes on: the stream writes every later word
-// anyway, so the extra ones are overwritten.
-inline void fill_run(DWORD* out, size_t at, size_t end, size_t total, DWORD v) {
+// Words [at, end) of a buffer of `total` words become v, for long stretches
+// (the background a jump in the stream leaves behind).
+inline void fill_words(DWORD* out, size_t at, size_t end, DWORD v) {
 #if defined(__GLIBC__) && WCHAR_MAX > 0xFFFF
     // The C library's fill of 32-bit units uses the widest stores the processor has.
-    if (end - at >= 16) {
-        wmemset(reinterpret_cast<wchar_t*>(out + at), (wchar_t)v, end - at);
-        return;
+    wmemset(reinterpret_cast<wchar_t*>(out + at), (wchar_t)v, end - at);
+#else
+    std::fill(out + at, out + end, v);
+#endif
+}
+
+#if defined(__GNUC__)
+#define ORVIK_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ORVIK_ALWAYS_INLINE inline
+#endif
+
+// W words as W / 2 copies of a pair of words, a vector where the compiler has them.
+template <int W>
+struct run_words {
+    unsigned long long v[W / 2];
+    void store(DWORD* p) const { memcpy(p, v, sizeof v); }
+};
+#if defined(__GNUC__)
+// Stored through a type of 4-byte alignment that may alias the words: a
+// plain memcpy of the vector goes through the stack in some compilers.
+#define ORVIK_RUN_WORDS(w)                                                                          \
+    template <>                                                                                     \
+    struct run_words<w> {                                                                           \
+        typedef unsigned long long type __attribute__((vector_size(4 * w), aligned(4), may_alias)); \
+        type v;                                                                                     \
+        void store(DWORD* p) const { *reinterpret_cast<type*>(p) = v; }                             \
+    };
+ORVIK_RUN_WORDS(4)
+ORVIK_RUN_WORDS(8)
+ORVIK_RUN_WORDS(16)
+#undef ORVIK_RUN_WORDS
+#endif
+
+// Words a, b as they lie in memory, a first.
+inline unsigned long long word_pair(DWORD a, DWORD b) {
+    const DWORD words[2] = {a, b};
+    unsigned long long pair;
+    memcpy(&pair, words, sizeof pair);
+    return pair;
+}
+
+template <int W>
+ORVIK_ALWAYS_INLINE run_words<W> repeated(unsigned long long pair) {
+    run_words<W> r;
+#if defined(__GNUC__)
+    r.v = r.v - r.v + pair;
+#else
+    for (int i = 0; i < W / 2; i++) {
+        r.v[i] = pair;
     }
 #endif
-    if (total - at >= end - at + 8) {
-        for (DWORD* p = out + at; p < out + end; p += 8) {
-            p[0] = v;
-            p[1] = v;
-            p[2] = v;
-            p[3] = v;
-            p[4] = v;
-            p[5] = v;
-            p[6] = v;
-            p[7] = v;
-        }
+    return r;
+}
+
+// Words [p, p + n), n > 0, become the pair repeated, W words a store. The
+// last store runs past the run: the stream only moves forward and every later
+// word is written again, by a later run or as background, so the extra words
+// never last. The caller leaves W words of buffer past the run.
+template <int W>
+ORVIK_ALWAYS_INLINE void put_pair(DWORD* p, size_t n, unsigned long long pair) {
+    const run_words<W> v = repeated<W>(pair);
+    DWORD* const e = p + n;
+    do {
+        v.store(p);
+        p += W;
+    } while (p < e);
+}
+
+// Words [at, end) become the pair a, b repeated (a first); exactly those
+// where the buffer's end is near.
+template <int W>
+ORVIK_ALWAYS_INLINE void put_run(DWORD* out, size_t at, size_t end, size_t total, DWORD a, DWORD b) {
+    if (total - end >= (size_t)W) {
+        put_pair<W>(out + at, end - at, word_pair(a, b));
     } else {
-        std::fill(out + at, out + end, v);
+        for (size_t k = at; k < end; k++) {
+            out[k] = ((k - at) & 1) ? b : a;
+        }
+    }
+}
+
+// The words the stream skipped, [from, to), become the background.
+template <int W>
+ORVIK_ALWAYS_INLINE void put_background(DWORD* out, size_t from, size_t to, size_t total, DWORD background) {
+    if (to - from > 256) {
+        fill_words(out, from, to, background);
+    } else if (to > from) {
+        put_run<W>(out, from, to, total, background, background);
     }
 }
 
 // Writes the words of a run-length stream. The stream only ever moves forward
 // through the picture, so the pixels it skips are filled with entry 0 as the
-// position passes them, and every word is written once. 0 when the stream
-// ends before its end-of-picture mark or names a colour past the table;
-// stopping once the position has left the picture is not a fault.
-int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, size_t height, const DWORD* lut,
-               unsigned long long count, DWORD* out) {
+// position passes them. 0 when the stream ends before its end-of-picture mark
+// or names a colour past the table; stopping once the position has left the
+// picture is not a fault.
+template <int W>
+ORVIK_ALWAYS_INLINE int rle_stream(int bits, const unsigned char* s, size_t length, size_t width,
+                                   size_t height, const DWORD* lut, unsigned long long count, DWORD* out) {
     const DWORD background = lut[0];
     const size_t total = width * height;
+    // Per index byte: its run's two words, and whether it names a colour past
+    // the table (such runs, and every other case, take the general steps).
+    unsigned long long pairs[256];
+    unsigned char bad[256];
+    for (unsigned i = 0; i < 256; i++) {
+        const unsigned first = bits == 8 ? i : i >> 4;
+        const unsigned second = bits == 8 ? i : i & 0x0F;
+        pairs[i] = word_pair(lut[first], lut[second]);
+        bad[i] = first >= count || second >= count;
+    }
     size_t filled = 0;
     size_t pos = 0;
     unsigned long long x = 0;
@@ -866,6 +947,28 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
     for (;;) {
         if (y >= height) {
             break;
+        }
+        if (x < width && filled == (size_t)y * width + (size_t)x && total - filled > (size_t)W) {
+            // Runs inside the row, one after the other, while their last store
+            // stays inside the buffer. From here to `limit` there is room.
+            DWORD* const start = out + (size_t)y * width;
+            DWORD* const limit = std::min(start + width, out + total - W);
+            DWORD* p = out + filled;
+            const unsigned char* q = s + pos;
+            const unsigned char* const q_end = s + length;
+            while (q_end - q >= 2) {
+                const unsigned n = q[0];
+                const unsigned v = q[1];
+                if ((size_t)n - 1 >= (size_t)(limit - p) || bad[v]) {
+                    break;
+                }
+                put_pair<W>(p, n, pairs[v]);
+                p += n;
+                q += 2;
+            }
+            x = (unsigned long long)(p - start);
+            filled = (size_t)(p - out);
+            pos = (size_t)(q - s);
         }
         if (length - pos < 2) {
             return 0;
@@ -883,16 +986,8 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
             if (x < width) {
                 const size_t at = (size_t)y * width + (size_t)x;
                 const size_t end = (size_t)std::min<unsigned long long>(x + n, width) - (size_t)x + at;
-                fill_run(out, filled, at, total, background);
-                const DWORD a = lut[first];
-                const DWORD b = lut[second];
-                if (a == b) {
-                    fill_run(out, at, end, total, a);
-                } else {
-                    for (size_t k = at; k < end; k++) {
-                        out[k] = ((k - at) & 1) ? b : a;
-                    }
-                }
+                put_background<W>(out, filled, at, total, background);
+                put_run<W>(out, at, end, total, lut[first], lut[second]);
                 filled = end;
             }
             x += n;
@@ -922,7 +1017,7 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
             if (x < width) {
                 const size_t at = (size_t)y * width + (size_t)x;
                 const int shown = (int)std::min<unsigned long long>(v, width - x);
-                fill_run(out, filled, at, total, background);
+                put_background<W>(out, filled, at, total, background);
                 if (bits == 8) {
                     row_8(out + at, lit, shown, lut, 0);
                 } else {
@@ -937,8 +1032,35 @@ int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, si
             pos = padded <= length - pos ? pos + padded : length;
         }
     }
-    std::fill(out + filled, out + total, background);
+    if (filled < total) {
+        fill_words(out, filled, total, background);
+    }
     return 1;
+}
+
+#if ORVIK_WIDE
+ORVIK_AVX512BW int rle_stream_512(int bits, const unsigned char* s, size_t length, size_t width,
+                                  size_t height, const DWORD* lut, unsigned long long count, DWORD* out) {
+    return rle_stream<16>(bits, s, length, width, height, lut, count, out);
+}
+
+ORVIK_AVX2 int rle_stream_256(int bits, const unsigned char* s, size_t length, size_t width, size_t height,
+                              const DWORD* lut, unsigned long long count, DWORD* out) {
+    return rle_stream<8>(bits, s, length, width, height, lut, count, out);
+}
+#endif
+
+int decode_rle(int bits, const unsigned char* s, size_t length, size_t width, size_t height, const DWORD* lut,
+               unsigned long long count, DWORD* out) {
+#if ORVIK_WIDE
+    if (have_avx512bw()) {
+        return rle_stream_512(bits, s, length, width, height, lut, count, out);
+    }
+    if (have_avx2()) {
+        return rle_stream_256(bits, s, length, width, height, lut, count, out);
+    }
+#endif
+    return rle_stream<4>(bits, s, length, width, height, lut, count, out);
 }
 
 }  // namespace

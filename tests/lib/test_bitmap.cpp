@@ -702,6 +702,106 @@ TEST(BitmapDecodeLayouts, EveryLayoutMatchesThePlainReading) {
     qo_dib::use_vectors(2);
 }
 
+// Run-length streams of random runs, line ends, jumps and literal stretches,
+// some running past the row or the picture, against the stream read pixel by
+// pixel: the decoder's wide stores run past each run and must never show.
+TEST(BitmapDecodeLayouts, RunLengthStreamsMatchThePlainReading) {
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int widest : {2, 1, 0}) {
+        qo_dib::use_vectors(widest);
+        for (int bits : {8, 4}) {
+            for (int width : {1, 3, 8, 15, 16, 17, 33, 256}) {
+                for (int height : {1, 3, 20}) {
+                    bmp_bytes f;
+                    f.width = width;
+                    f.height = height;
+                    f.bits = (uint16_t)bits;
+                    f.compression = bits == 8 ? BI_RLE8 : BI_RLE4;
+                    for (int i = 0; i < (1 << bits); i++) {
+                        f.colors.push_back(next() & 0xFFFFFF);
+                    }
+                    const size_t total = (size_t)width * height;
+                    std::vector<uint32_t> expected(total, f.colors[0]);
+                    std::string& s = f.pixels;
+                    long long x = 0;
+                    long long y = 0;
+                    auto put = [&](long long at, unsigned index) {
+                        if (at < width && y < height) {
+                            expected[(size_t)(y * width + at)] = f.colors[index];
+                        }
+                    };
+                    while (y < height) {
+                        const unsigned kind = next() % 20;
+                        if (kind < 14) {
+                            // Mostly runs that fit the row, some short, some to its end or past it.
+                            const unsigned n = kind < 4    ? 1 + next() % 4
+                                               : kind < 12 ? 1 + next() % (unsigned)std::min(255, width)
+                                                           : 1 + next() % 255;
+                            const unsigned v = next() & 0xFF;
+                            s += (char)n;
+                            s += (char)v;
+                            for (unsigned k = 0; k < n; k++) {
+                                put(x + k, bits == 8 ? v : (k & 1) ? v & 0x0F : v >> 4);
+                            }
+                            x += n;
+                        } else if (kind < 17) {
+                            s += '\0';
+                            s += '\0';
+                            x = 0;
+                            y++;
+                        } else if (kind < 18) {
+                            const unsigned dx = next() % 20;
+                            const unsigned dy = next() % 2;
+                            s += '\0';
+                            s += '\2';
+                            s += (char)dx;
+                            s += (char)dy;
+                            x += dx;
+                            y += dy;
+                        } else {
+                            const unsigned n = 3 + next() % 40;
+                            std::string lit((bits == 8 ? n : (n + 1) / 2), '\0');
+                            for (unsigned k = 0; k < n; k++) {
+                                const unsigned index = next() % (1u << bits);
+                                if (bits == 8) {
+                                    lit[k] = (char)index;
+                                } else {
+                                    lit[k / 2] = (char)(lit[k / 2] | (index << ((k & 1) ? 0 : 4)));
+                                }
+                                put(x + k, index);
+                            }
+                            if (lit.size() % 2) {
+                                lit += '\0';
+                            }
+                            s += '\0';
+                            s += (char)n;
+                            s += lit;
+                            x += n;
+                        }
+                    }
+                    s += '\0';
+                    s += '\1';
+                    qo_bitmap bmp;
+                    ASSERT_EQ(1, load_dib(bmp, f.dib())) << bits << " bits " << width << " x " << height;
+                    int wrong = 0;
+                    for (size_t i = 0; i < total; i++) {
+                        if (bmp.m_buf_bmp[i] != expected[i] && wrong++ < 3) {
+                            ADD_FAILURE() << bits << " bits " << width << " x " << height << " word " << i
+                                          << " is " << std::hex << bmp.m_buf_bmp[i] << ", the stream says "
+                                          << expected[i] << " (vectors " << widest << ")";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    qo_dib::use_vectors(2);
+}
+
 // One refused input and why it must be refused.
 struct refuse_case {
     const char* name;
