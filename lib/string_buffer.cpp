@@ -1,6 +1,7 @@
 // daver32: the string buffer.
 #include "string_buffer.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
