@@ -598,6 +598,8 @@ std::vector<refuse_case> refuse_cases() {
         cases.push_back({s.name, f.dib()});
     }
 
+    // A compression with masks and alpha that the desktop platform does not define.
+    const uint32_t kMasksWithAlpha = 6;
     struct {
         const char* name;
         uint16_t bits;
@@ -613,7 +615,7 @@ std::vector<refuse_case> refuse_cases() {
         {"Rle4On8Bits", 8, BI_RLE4},
         {"Rle24", 24, 4},
         {"MasksOn8Bits", 8, BI_BITFIELDS},
-        {"AlphaMasks", 32, BI_ALPHABITFIELDS},
+        {"AlphaMasks", 32, kMasksWithAlpha},
         {"UnknownCompression", 8, 99},
     };
     for (const auto& s : formats) {
