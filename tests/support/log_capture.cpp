@@ -1,29 +1,20 @@
 #include "log_capture.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "log.h"
 
 namespace {
 
-// The log file by its host name, with the host's own calls.
+// The log file by its host name, with the C++ library (no text-mode translation).
 std::string read_if_present(const std::string& path) {
-    std::string bytes;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return bytes;
-    }
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return bytes;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -68,6 +59,15 @@ std::string log_capture::text() const {
 std::vector<std::string> log_capture::lines() const {
     std::vector<std::string> result;
     std::string all = text();
+#ifdef _WIN32
+    // The log is a text-mode stream: its lines end in CR LF there.
+    std::string lf;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!(all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n'))
+            lf += all[i];
+    }
+    all.swap(lf);
+#endif
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
