@@ -21,15 +21,15 @@ uint32_t prefix_of(BSTR text) {
 // ---- BSTR --------------------------------------------------------------------
 
 TEST(bstr, length_prefix_and_terminator) {
-    BSTR text = SysAllocString(u"表示ab");
+    BSTR text = SysAllocString(OLESTR("表示ab"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(SysStringLen(text), 4u);
     EXPECT_EQ(prefix_of(text), 8u);
-    EXPECT_EQ(std::u16string(text, 4), u"表示ab");
+    EXPECT_EQ(std::basic_string<WCHAR>(text, 4), OLESTR("表示ab"));
     EXPECT_EQ(text[4], 0);
     SysFreeString(text);
 
-    BSTR empty = SysAllocString(u"");
+    BSTR empty = SysAllocString(OLESTR(""));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(SysStringLen(empty), 0u);
     EXPECT_EQ(empty[0], 0);
@@ -41,11 +41,11 @@ TEST(bstr, counted_and_null) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
 
-    const char16_t inner[] = {'a', 0, 'b'};
+    const WCHAR inner[] = {'a', 0, 'b'};
     BSTR counted = SysAllocStringLen(inner, 3);
     ASSERT_NE(counted, nullptr);
     EXPECT_EQ(SysStringLen(counted), 3u);
-    EXPECT_EQ(std::u16string(counted, 3), std::u16string(inner, 3));
+    EXPECT_EQ(std::basic_string<WCHAR>(counted, 3), std::basic_string<WCHAR>(inner, 3));
     EXPECT_EQ(counted[3], 0);
     SysFreeString(counted);
 
@@ -67,19 +67,19 @@ TEST(variant, change_to_text_copies_the_text) {
     VariantInit(&result);
     EXPECT_EQ(source.vt, VT_EMPTY);
     source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(u"行");
+    source.bstrVal = SysAllocString(OLESTR("行"));
 
     ASSERT_EQ(VariantChangeType(&result, &source, 0, VT_BSTR), S_OK);
     EXPECT_EQ(result.vt, VT_BSTR);
     ASSERT_NE(result.bstrVal, nullptr);
     EXPECT_NE(result.bstrVal, source.bstrVal);
-    EXPECT_EQ(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)), u"行");
+    EXPECT_EQ(std::basic_string<WCHAR>(result.bstrVal, SysStringLen(result.bstrVal)), OLESTR("行"));
 
     // Changing it again over a variant that holds text frees that text first.
     ASSERT_EQ(VariantChangeType(&result, &source, 0, VT_BSTR), S_OK);
     // And onto itself.
     ASSERT_EQ(VariantChangeType(&result, &result, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)), u"行");
+    EXPECT_EQ(std::basic_string<WCHAR>(result.bstrVal, SysStringLen(result.bstrVal)), OLESTR("行"));
 
     EXPECT_EQ(VariantClear(&source), S_OK);
     EXPECT_EQ(source.vt, VT_EMPTY);
@@ -163,16 +163,18 @@ int format(char* buffer, size_t size, const char* pattern, ...) {
     return r;
 }
 
-TEST(runtime_format, fits_only_with_its_terminator) {
+TEST(runtime_format, exact_fit_has_no_terminator_and_longer_text_gives_minus_one) {
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(format(buffer, 6, "%s-%d", "ab", 12), 5);
     EXPECT_STREQ(buffer, "ab-12");
 
-    // Text without room for the terminator: -1, and the first `size` characters.
+    // Text without room for the terminator: all of it, unterminated, and its length.
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(format(buffer, 5, "%s-%d", "ab", 12), -1);
+    EXPECT_EQ(format(buffer, 5, "%s-%d", "ab", 12), 5);
     EXPECT_EQ(std::string(buffer, 6), "ab-12#");
+
+    // Longer than the buffer: -1, and the first `size` characters.
 
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(format(buffer, 3, "%s-%d", "ab", 12), -1);
@@ -184,8 +186,9 @@ TEST(runtime_format, fits_only_with_its_terminator) {
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(_snprintf(buffer, sizeof buffer, "WIN API ERROR:%d", 5), 15);
     EXPECT_STREQ(buffer, "WIN API ERROR:5");
-    EXPECT_EQ(_snprintf(buffer, 15, "WIN API ERROR:%d", 5), -1);
+    EXPECT_EQ(_snprintf(buffer, 15, "WIN API ERROR:%d", 5), 15);
     EXPECT_EQ(std::string(buffer, 15), "WIN API ERROR:5");
+    EXPECT_EQ(_snprintf(buffer, 14, "WIN API ERROR:%d", 5), -1);
 
     EXPECT_EQ(format(buffer, sizeof buffer, ""), 0);
     EXPECT_STREQ(buffer, "");
