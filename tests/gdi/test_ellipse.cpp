@@ -272,6 +272,7 @@ TEST(GdiEllipse, OnAMonochromeBitmap) {
     DeleteDC(dc);
 }
 
+#ifndef _WIN32  // Linux only: Wine rasterises the whole disc, which takes minutes
 TEST(GdiEllipse, HugeBoxIsClippedNotComputedWhole) {
     robot_tools tools;
     guarded_surface s(8, 8, kRoad);
@@ -283,3 +284,4 @@ TEST(GdiEllipse, HugeBoxIsClippedNotComputedWhole) {
     EXPECT_EQ(s.pixels(), std::vector<uint32_t>(64, kGreen));
     EXPECT_TRUE(s.guards_intact());
 }
+#endif

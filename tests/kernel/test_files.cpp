@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -36,10 +38,12 @@ std::set<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+#ifndef _WIN32
 bool is_symlink(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+#endif
 
 bool entry_exists(const std::string& path) {
     struct stat st;
@@ -52,6 +56,7 @@ HANDLE open_for(const std::string& path, DWORD access, DWORD disposition,
                        nullptr);
 }
 
+#ifndef _WIN32
 void make_socket(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -62,6 +67,7 @@ void make_socket(const std::string& path) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
 }
+#endif
 
 // ---- Attribute words -------------------------------------------------------
 
@@ -93,18 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                        ".cfg", FILE_ATTRIBUTE_DIRECTORY},
         attribute_case{"plain_file", [](const temp_dir& d) { write_file(d.file("a.txt"), "x"); }, "a.txt",
                        FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"dot_file", [](const temp_dir& d) { write_file(d.file(".hidden"), "x"); }, ".hidden",
-                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
-        attribute_case{"fifo", [](const temp_dir& d) { mkfifo(d.file("pipe").c_str(), 0644); }, "pipe",
-                       FILE_ATTRIBUTE_SYSTEM},
-        attribute_case{"socket", [](const temp_dir& d) { make_socket(d.file("sock")); }, "sock",
-                       FILE_ATTRIBUTE_SYSTEM},
-        attribute_case{"link_to_file",
-                       [](const temp_dir& d) {
-                           write_file(d.file("a.txt"), "x");
-                           symlink("a.txt", d.file("link").c_str());
-                       },
-                       "link", FILE_ATTRIBUTE_ARCHIVE},
         attribute_case{"backslash_path",
                        [](const temp_dir& d) {
                            mkdir(d.file("sub").c_str(), 0755);
@@ -113,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE},
         attribute_case{"missing", [](const temp_dir&) {}, "none", INVALID_FILE_ATTRIBUTES}),
     [](const ::testing::TestParamInfo<attribute_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // Linux only: the words our layer gives for dot names, FIFOs, sockets and links
+INSTANTIATE_TEST_SUITE_P(
+    posix, attributes,
+    ::testing::Values(attribute_case{"dot_file",
+                                     [](const temp_dir& d) { write_file(d.file(".hidden"), "x"); }, ".hidden",
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+                      attribute_case{"fifo", [](const temp_dir& d) { mkfifo(d.file("pipe").c_str(), 0644); },
+                                     "pipe", FILE_ATTRIBUTE_SYSTEM},
+                      attribute_case{"socket", [](const temp_dir& d) { make_socket(d.file("sock")); }, "sock",
+                                     FILE_ATTRIBUTE_SYSTEM},
+                      attribute_case{"link_to_file",
+                                     [](const temp_dir& d) {
+                                         write_file(d.file("a.txt"), "x");
+                                         symlink("a.txt", d.file("link").c_str());
+                                     },
+                                     "link", FILE_ATTRIBUTE_ARCHIVE}),
+    [](const ::testing::TestParamInfo<attribute_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(attributes_unprivileged, read_only_file) {
     temp_dir dir;
@@ -202,6 +215,7 @@ TEST(open_errors_other, missing_entry_and_missing_folder_for_attributes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+#ifndef _WIN32  // Linux only: a file the owner cannot read needs modes
 TEST(open_errors_other, file_without_permission) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -218,6 +232,7 @@ TEST(open_errors_other, file_without_permission) {
     });
     EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
 }
+#endif
 
 // ---- Opening, reading and writing -----------------------------------------------
 
@@ -336,6 +351,7 @@ TEST(handles, read_to_the_end_and_refuse_the_wrong_direction) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+#ifndef _WIN32  // Linux only: FIFOs
 TEST(handles, fifo_without_writer_does_not_hang) {
     temp_dir dir;
     std::string path = dir.file("pipe");
@@ -347,6 +363,7 @@ TEST(handles, fifo_without_writer_does_not_hang) {
     EXPECT_TRUE(ReadFile(reader.get(), &byte, 1, &count, nullptr));
     EXPECT_EQ(count, 0u);
 }
+#endif
 
 TEST(handles, size_and_times) {
     temp_dir dir;
@@ -391,6 +408,7 @@ TEST(handles, folder_opens_with_backup_semantics) {
     EXPECT_NE(write.dwHighDateTime, 0u);
 }
 
+#ifndef _WIN32  // Linux only: a file the owner cannot read needs modes
 TEST(handles, attributes_only_needs_no_read_permission) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -410,6 +428,7 @@ TEST(handles, attributes_only_needs_no_read_permission) {
         EXPECT_EQ(result, 5) << "disposition " << disposition;
     }
 }
+#endif
 
 TEST(handles, local_file_time_applies_the_current_bias) {
     const ULONGLONG hour = 36000000000ULL;
@@ -498,6 +517,7 @@ TEST(copy_file, refusals) {
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"from", "sub"}));
 }
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(copy_file, does_not_write_through_a_link) {
     temp_dir dir;
     std::string from = dir.file("from"), target = dir.file("precious"), link = dir.file("to");
@@ -509,6 +529,7 @@ TEST(copy_file, does_not_write_through_a_link) {
     EXPECT_EQ(read_file(target), "precious");
     EXPECT_TRUE(is_symlink(link));
 }
+#endif
 
 TEST(copy_file, read_only_target_is_refused) {
     temp_dir dir;
@@ -556,6 +577,7 @@ TEST(move_file, renames_and_refuses_an_existing_target) {
     EXPECT_EQ(read_file(dir.file("sub2/to")), "moved");
 }
 
+#ifndef _WIN32  // Linux only: a second file system through TMPDIR
 TEST(move_file, across_file_systems_copies_then_removes) {
     temp_dir here;
     std::unique_ptr<temp_dir> there;
@@ -590,6 +612,7 @@ TEST(move_file, across_file_systems_copies_then_removes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     EXPECT_FALSE(entry_exists(there->file("sub")));
 }
+#endif
 
 TEST(delete_file, entries_it_removes_and_refuses) {
     temp_dir dir;
@@ -636,6 +659,7 @@ TEST(delete_file, read_only_file_is_refused_in_a_writable_folder) {
 
 // ---- The writability probe beside the executable -------------------------------
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(probe, planted_link_keeps_its_target) {
     temp_dir dir;
     std::string target = dir.file("victim"), probe = dir.file("Orvik._W_");
@@ -660,7 +684,9 @@ TEST(probe, planted_link_keeps_its_target) {
     EXPECT_FALSE(entry_exists(probe));
     EXPECT_EQ(read_file(target), "precious");
 }
+#endif
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(probe, dangling_link_creates_nothing) {
     temp_dir dir;
     std::string target = dir.file("elsewhere"), probe = dir.file("Orvik._W_");
@@ -673,6 +699,7 @@ TEST(probe, dangling_link_creates_nothing) {
     ASSERT_TRUE(DeleteFileA(probe.c_str()));
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
+#endif
 
 TEST(probe, plain_probe_is_created_and_removed) {
     temp_dir dir;
@@ -685,6 +712,7 @@ TEST(probe, plain_probe_is_created_and_removed) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+#ifndef _WIN32  // Linux only: a folder the owner cannot write needs modes
 TEST(probe, unwritable_folder_refuses_the_probe) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -703,9 +731,11 @@ TEST(probe, unwritable_folder_refuses_the_probe) {
     EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(entry_exists(probe));
 }
+#endif
 
 // ---- Names in the ANSI code page ------------------------------------------------
 
+#ifndef _WIN32  // Linux only: the host's names are UTF-8 on Linux only
 TEST(ansi_names, reach_the_host_as_utf8) {
     temp_dir dir;
     // Narrow literals here are code page 932; 表 is 0x95 0x5C, and that 0x5C
@@ -736,7 +766,9 @@ TEST(ansi_names, reach_the_host_as_utf8) {
     EXPECT_TRUE(DeleteFileA(moved.c_str()));
     EXPECT_FALSE(entry_exists(dir.path() + "/" + u8"移動.txt"));
 }
+#endif
 
+#ifndef _WIN32  // Linux only: the host's names are UTF-8 on Linux only
 TEST(ansi_names, runtime_streams_open_by_ansi_name) {
     temp_dir dir;
     mkdir((dir.path() + "/" + u8"設定").c_str(), 0755);
@@ -764,5 +796,6 @@ TEST(ansi_names, runtime_streams_open_by_ansi_name) {
     EXPECT_EQ(std::fopen(ansi.c_str(), nullptr), nullptr);
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{u8"設定"}));
 }
+#endif
 
 }  // namespace

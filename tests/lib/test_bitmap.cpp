@@ -198,6 +198,7 @@ TEST(BitmapImage, RowPadding) {
 
 // ---- Drawing ----------------------------------------------------------------
 
+#ifndef _WIN32  // Linux only: draws on a surface over the test's memory, a hook of our layer
 class BitmapDraw : public ::testing::Test {
 protected:
     static void count_beep(UINT) { s_beeps++; }
@@ -303,6 +304,7 @@ TEST_F(BitmapDraw, IntoAMemoryContext) {
     DeleteObject(surface);
     DeleteDC(dc);
 }
+#endif
 
 // ---- Packed data to pixels ---------------------------------------------------
 

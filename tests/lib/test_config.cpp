@@ -270,18 +270,24 @@ TEST_F(Config, LongKeyIsCutWhereTheFirstCharacterDidNotFit) {
     EXPECT_STREQ(config.head()->m_value.c_str(), "v");
 }
 
+std::string executable_without_extension() {
+#ifdef _WIN32
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    // The configuration's name leaves out the ".exe".
+    return n > 4 && n < sizeof buffer ? std::string(buffer, n - 4) : std::string();
+#else
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+#endif
+}
+
 // The default file lies beside the running executable, which here is the test
 // program. All cases run in one test so that no two processes share the files.
 class executable_files {
 public:
-    executable_files() {
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0) {
-            buffer[n] = 0;
-            m_exe = buffer;
-        }
-    }
+    executable_files() : m_exe(executable_without_extension()) {}
     ~executable_files() { remove_all(); }
     const std::string& exe() const { return m_exe; }
     std::string conf() const { return m_exe + ".conf"; }

@@ -20,6 +20,7 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+#ifndef _WIN32  // Linux only: FIFOs, and dot names as hidden files
 TEST(FilePredicates, DirectoriesAndRegularFiles) {
     temp_dir dir;
     write_file(dir.file("plain"), "x");
@@ -42,7 +43,9 @@ TEST(FilePredicates, DirectoriesAndRegularFiles) {
     EXPECT_EQ(qo_is_file(""), 0);
     EXPECT_EQ(qo_is_file(nullptr), 0);
 }
+#endif
 
+#ifndef _WIN32  // Linux only: FIFOs
 TEST(FilePredicates, SystemOnlyEntriesAreRefusedEverywhere) {
     temp_dir dir;
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -53,6 +56,7 @@ TEST(FilePredicates, SystemOnlyEntriesAreRefusedEverywhere) {
     EXPECT_FALSE(exists(dir.file("copy")));
     EXPECT_FALSE(exists(dir.file("moved")));
 }
+#endif
 
 // What a case starts from: a missing name, a regular file or a directory.
 enum class kind { none, null_path, empty_path, missing, file, directory };

@@ -4,6 +4,8 @@
 #include "bitmap.h"
 #include "orvik_platform.h"
 
+#ifndef _WIN32  // Linux only: the live counts are a hook of our layer
+
 namespace {
 
 // Live objects of the drawing layer, relative to when the fixture started.
@@ -146,3 +148,5 @@ TEST_F(MemoryDc, CanvasesCopyBetweenEachOther) {
     DeleteObject(pen);
     DeleteObject(brush);
 }
+
+#endif

@@ -497,14 +497,14 @@ TEST_F(TextFile, UndefinedModesStayInsideTheirBuffers) {
 TEST(TextConversions, VariantToAnsi) {
     struct variant_case {
         const char* name;
-        std::u16string text;
+        std::basic_string<WCHAR> text;
         std::string expected;
     };
     const variant_case cases[] = {
-        {"ASCII", u"abc", "abc"},
-        {"Japanese", u"\u3042\u8868", "\x82\xa0\x95\x5c"},
-        {"no CP932 form", u"a\u00e9", "a?"},
-        {"empty", u"", ""},
+        {"ASCII", OLESTR("abc"), "abc"},
+        {"Japanese", OLESTR("\u3042\u8868"), "\x82\xa0\x95\x5c"},
+        {"no CP932 form", OLESTR("a\u00e9"), "a?"},
+        {"empty", OLESTR(""), ""},
     };
     for (const variant_case& c : cases) {
         SCOPED_TRACE(c.name);
