@@ -33,14 +33,15 @@ void copy_block(const surface& to, int64_t tx, int64_t ty, const surface& from, 
     uint32_t* dst_first = to.row(static_cast<int>(ty)) + tx;
     uint32_t* dst_end = to.row(static_cast<int>(ty + rows - 1)) + tx + count;
     size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-    // Colour into monochrome goes pixel by pixel; monochrome pixels are already
-    // black or white and move as they are.
+    // Colour into monochrome goes pixel by pixel, as the platform copies: the
+    // source context's background colour (always white here) becomes white and
+    // every other colour black. Monochrome pixels move as they are.
     if (to.mono && !from.mono) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint32_t* s = from.row(static_cast<int>(fy + r)) + fx;
             uint32_t* d = to.row(static_cast<int>(ty + r)) + tx;
             for (int64_t i = 0; i < count; ++i) {
-                d[i] = mono_pixel(s[i]);
+                d[i] = (s[i] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0u;
             }
         }
         return;
