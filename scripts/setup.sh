@@ -9,9 +9,10 @@ packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format"
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that
-# libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results.
+# libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;
+# the locales' sources, to make the Japanese locale Wine runs under.
 if [ "${1:-}" = "--windows" ]; then
-  packages="$packages g++-mingw-w64-i686 mingw-w64 wine wine32:i386 xvfb"
+  packages="$packages g++-mingw-w64-i686 mingw-w64 wine wine32:i386 xvfb locales"
 fi
 
 missing=""

@@ -18,7 +18,13 @@ build=build/win32
 cmake --preset win32 >/dev/null
 wine_in_build() { win32/wine.sh "$build" "$@" </dev/null >/dev/null 2>&1; }
 
-# The prefix is made once, under the Japanese locale that wine.sh sets.
+# The Japanese locale, made in the build folder (no system change), before the
+# prefix, which is made once under it.
+if [ ! -d "$build/locale/ja_JP.UTF-8" ]; then
+  mkdir -p "$build/locale"
+  localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8"
+  rm -rf "$build/wineprefix"
+fi
 if [ ! -f "$build/wineprefix/system.reg" ]; then
   wine_in_build wineboot -i
   wine_in_build wineserver -w

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_test_util.h"
+#include "linux_only.h"
 
 #include <functional>
 
@@ -33,8 +34,10 @@ TEST(GdiContexts, MemoryContextStartsWithDefaultObjects) {
     EXPECT_EQ(SelectObject(dc, default_bitmap), colour);
     EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
     EXPECT_EQ(GetPixel(dc, 1, 0), CLR_INVALID);
+#ifndef _WIN32  // Wine draws on the shared default bitmap
     EXPECT_EQ(SetPixel(dc, 0, 0, RGB(255, 255, 255)), CLR_INVALID);
     EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
+#endif
     // Stock objects are never deleted, and deleting them is harmless.
     EXPECT_TRUE(DeleteObject(default_bitmap));
     EXPECT_EQ(GetObjectType(default_bitmap), static_cast<DWORD>(OBJ_BITMAP));
@@ -64,6 +67,7 @@ TEST(GdiContexts, ScreenContextGivesColourBitmaps) {
     EXPECT_TRUE(BitBlt(screen, 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY));
     EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
     // A screen context goes back through ReleaseDC, once.
+    ORVIK_LINUX_ONLY("Wine lets DeleteDC take a screen context");
     EXPECT_FALSE(DeleteDC(screen));
     EXPECT_EQ(ReleaseDC(NULL, screen), 1);
     EXPECT_EQ(ReleaseDC(NULL, screen), 0);
@@ -109,8 +113,10 @@ TEST(GdiContexts, BitmapSizes) {
 #endif
     EXPECT_TRUE(DeleteObject(empty));
 
+#ifndef _WIN32  // Wine makes a bitmap of a negative size
     EXPECT_EQ(CreateCompatibleBitmap(screen, -1, 5), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(screen, 5, -1), nullptr);
+#endif
     EXPECT_EQ(CreateCompatibleBitmap(screen, 100000, 100000), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(NULL, 5, 5), nullptr);
 #ifndef _WIN32
@@ -123,6 +129,7 @@ TEST(GdiContexts, BitmapLivesInOneContextAtATime) {
     memory_canvas first(2, 2);
     HDC second = CreateCompatibleDC(NULL);
     EXPECT_EQ(SelectObject(second, first.bitmap()), nullptr);
+    ORVIK_LINUX_ONLY("Wine deletes an object that is still selected");
     // Still selected, so it cannot go.
     EXPECT_FALSE(DeleteObject(first.bitmap()));
     EXPECT_EQ(GetObjectType(first.bitmap()), static_cast<DWORD>(OBJ_BITMAP));
@@ -132,6 +139,7 @@ TEST(GdiContexts, BitmapLivesInOneContextAtATime) {
 }
 
 TEST(GdiContexts, SelectedPenCannotBeDeletedUntilReleased) {
+    ORVIK_LINUX_ONLY("Wine deletes an object that is still selected");
     HDC dc = CreateCompatibleDC(NULL);
     HPEN pen = CreatePen(PS_SOLID, 1, 0);
     HGDIOBJ old = SelectObject(dc, pen);
@@ -149,10 +157,16 @@ TEST(GdiContexts, SelectedPenCannotBeDeletedUntilReleased) {
 TEST(GdiContexts, SurfaceContext) {
     guarded_surface s(3, 2, 0x00AABBCCu);
     ASSERT_NE(s.dc(), nullptr);
+#ifdef _WIN32
+    EXPECT_EQ(GetObjectType(s.dc()), static_cast<DWORD>(OBJ_MEMDC));
+#else
     EXPECT_EQ(GetObjectType(s.dc()), static_cast<DWORD>(OBJ_DC));
+#endif
     EXPECT_EQ(GetPixel(s.dc(), 2, 1), RGB(0xAA, 0xBB, 0xCC));
     EXPECT_EQ(SetPixel(s.dc(), 1, 1, RGB(0x11, 0x22, 0x33)), RGB(0x11, 0x22, 0x33));
     EXPECT_EQ(s.at(1, 1), 0x00112233u);
+    EXPECT_TRUE(s.guards_intact());
+    ORVIK_LINUX_ONLY("Wine gives 0, not -1, for a pixel outside the bitmap");
     EXPECT_EQ(SetPixel(s.dc(), 3, 0, 0), CLR_INVALID);
     EXPECT_EQ(SetPixel(s.dc(), 0, -1, 0), CLR_INVALID);
     EXPECT_TRUE(s.guards_intact());
@@ -184,6 +198,7 @@ TEST(GdiContexts, SurfaceContextRejectsImpossibleShapes) {
 #endif
 
 TEST(GdiContexts, ClipRectangleLimitsPixelAccess) {
+    ORVIK_LINUX_ONLY("Wine reads and writes pixels outside the clipping region");
     guarded_surface s(4, 4, 0);
     RECT clip = {1, 1, 3, 3};
     EXPECT_TRUE(orvik_set_clip_rect(s.dc(), &clip));
@@ -202,7 +217,9 @@ TEST(GdiContexts, PenStyles) {
     EXPECT_NE(solid, nullptr);
     EXPECT_NE(hairline, nullptr);
     EXPECT_NE(none, nullptr);
+#ifndef _WIN32  // our subset draws solid pens only
     EXPECT_EQ(CreatePen(1 /* dashes */, 1, 0), nullptr);
+#endif
     DeleteObject(solid);
     DeleteObject(hairline);
     DeleteObject(none);
@@ -379,7 +396,9 @@ TEST(GdiHandles, HandlesOfTheWrongKindAreRefused) {
     EXPECT_FALSE(Ellipse(reinterpret_cast<HDC>(pen), 0, 0, 2, 2));
     EXPECT_FALSE(BitBlt(s.dc(), 0, 0, 1, 1, reinterpret_cast<HDC>(pen), 0, 0, SRCCOPY));
     EXPECT_EQ(SelectObject(s.dc(), s.dc()), nullptr);
+#ifndef _WIN32  // Wine deletes a context through DeleteObject
     EXPECT_FALSE(DeleteObject(s.dc()));
+#endif
     EXPECT_FALSE(DrawIcon(s.dc(), 0, 0, reinterpret_cast<HICON>(pen)));
 #ifndef _WIN32  // icons of our own are a hook of our layer
     uint32_t pixel = 0xFFFFFFFFu;

@@ -76,11 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The count cuts the double-byte character: its trail byte is never read.
         to_wide_case{"cut_character", CP_ACP, "\x95", 1, units({0x30FB})},
         to_wide_case{"lead_byte_before_terminator", CP_ACP, "a\x95", -1, units({'a', 0x30FB, 0})},
-        to_wide_case{"lead_byte_with_bad_trail", CP_ACP, "\x95\x20", 2, units({0x30FB, ' '})},
         to_wide_case{"unassigned_pair", CP_ACP, "\x85\x40z", 3, units({0x30FB, 'z'})},
         to_wide_case{"code_page_by_number", 932, "表", 2, units({0x8868})},
         to_wide_case{"utf8_japanese", CP_UTF8, u8"表示", -1, units({0x8868, 0x793A, 0})},
-        to_wide_case{"utf8_outside_the_basic_plane", CP_UTF8, u8"\U0001F600", 4, units({0xD83D, 0xDE00})},
         to_wide_case{"utf8_bom_is_kept", CP_UTF8,
                      "\xEF\xBB\xBF"
                      "a",
@@ -88,12 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         to_wide_case{"utf8_stray_continuation", CP_UTF8, "a\x80z", 3, units({'a', 0xFFFD, 'z'})},
         to_wide_case{"utf8_truncated_sequence", CP_UTF8, "\xE8\xA1", 2, units({0xFFFD})},
         to_wide_case{"utf8_truncated_before_ascii", CP_UTF8, "\xE8\xA1z", 3, units({0xFFFD, 'z'})},
-        to_wide_case{"utf8_encoded_surrogate", CP_UTF8, "\xED\xA0\x80", 3, units({0xFFFD, 0xFFFD, 0xFFFD})},
         to_wide_case{"utf8_overlong", CP_UTF8, "\xC0\xAF", 2, units({0xFFFD, 0xFFFD})},
-        to_wide_case{"utf8_beyond_unicode", CP_UTF8, "\xF4\x90\x80\x80", 4,
-                     units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
         to_wide_case{"utf8_cut_by_count", CP_UTF8, "\xE8", 1, units({0xFFFD})}),
     [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Linux only: Wine reads a bad trail byte into one default character, cuts a
+// pair to fit the buffer, and gives fewer replacements for malformed UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    layer, to_wide,
+    ::testing::Values(
+        to_wide_case{"lead_byte_with_bad_trail", CP_ACP, "\x95\x20", 2, units({0x30FB, ' '})},
+        to_wide_case{"utf8_outside_the_basic_plane", CP_UTF8, u8"\U0001F600", 4, units({0xD83D, 0xDE00})},
+        to_wide_case{"utf8_encoded_surrogate", CP_UTF8, "\xED\xA0\x80", 3, units({0xFFFD, 0xFFFD, 0xFFFD})},
+        to_wide_case{"utf8_beyond_unicode", CP_UTF8, "\xF4\x90\x80\x80", 4,
+                     units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})}),
+    [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(to_wide_refusals, invalid_input_with_strict_flag) {
     const struct {
@@ -123,11 +132,15 @@ TEST(to_wide_refusals, bad_arguments) {
     } cases[] = {
         {CP_ACP, 0, nullptr, -1, out, 4, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 0, out, 4, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, "a", -2, out, 4, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 1, out, -1, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 1, nullptr, 4, ERROR_INVALID_PARAMETER},
+#ifndef _WIN32
+        // Wine takes any negative length as -1, and ignores flags UTF-8 does not allow;
+        // the system knows more code pages than our two.
+        {CP_ACP, 0, "a", -2, out, 4, ERROR_INVALID_PARAMETER},
         {1252, 0, "a", 1, out, 4, ERROR_INVALID_PARAMETER},
         {CP_UTF8, MB_PRECOMPOSED, "a", 1, out, 4, ERROR_INVALID_FLAGS},
+#endif
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -216,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         to_bytes_case{"counted_without_terminator", CP_ACP, OLESTR("表示"), 2, "表示", false},
         to_bytes_case{"backslash_and_tilde", CP_ACP, OLESTR("\\~"), 2, "\\~", false},
         to_bytes_case{"half_width_katakana", CP_ACP, OLESTR("\uFF71"), 1, "\xB1", false},
-        to_bytes_case{"unmappable", CP_ACP, OLESTR("aé"), 2, "a?", true},
-        to_bytes_case{"pair_outside_the_page", CP_ACP, OLESTR("\U0001F600z"), 3, "?z", true},
+        // Hangul has no form in the page, not even a near one.
+        to_bytes_case{"unmappable", CP_ACP, OLESTR("a\uAC00"), 2, "a?", true},
         to_bytes_case{"lone_high_surrogate", CP_ACP, units({0xD800, 'x'}), 2, "?x", true},
         to_bytes_case{"lone_low_surrogate", CP_ACP, units({'x', 0xDC00}), 2, "x?", true},
         to_bytes_case{"high_surrogate_cut_by_count", CP_ACP, units({0xD83D}), 1, "?", true},
@@ -229,14 +242,24 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// Linux only: the system writes a near form where the page has one (é as e),
+// where our layer writes the default character; Wine gives a pair two of them.
+INSTANTIATE_TEST_SUITE_P(
+    layer, to_bytes,
+    ::testing::Values(to_bytes_case{"near_form", CP_ACP, OLESTR("aé"), 2, "a?", true},
+                      to_bytes_case{"pair_outside_the_page", CP_ACP, OLESTR("\U0001F600z"), 3, "?z", true}),
+    [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
+#endif
+
 TEST(to_bytes_options, default_character_of_the_caller) {
     char out[8];
     BOOL used = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, 0, OLESTR("aé"), 2, out, 8, "*", &used);
+    int n = WideCharToMultiByte(CP_ACP, 0, OLESTR("a\uAC00"), 2, out, 8, "*", &used);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(std::string(out, 2), "a*");
     EXPECT_TRUE(used);
-    n = WideCharToMultiByte(CP_ACP, 0, OLESTR("é"), 1, out, 8, "・", nullptr);
+    n = WideCharToMultiByte(CP_ACP, 0, OLESTR("\uAC00"), 1, out, 8, "・", nullptr);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(std::string(out, 2), "・");
 }
@@ -248,7 +271,9 @@ TEST(to_bytes_options, strict_utf8_and_bad_arguments) {
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, out, 8, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 
-    BOOL used;
+#ifndef _WIN32
+    BOOL used = FALSE;
+#endif
     const struct {
         UINT code_page;
         DWORD flags;
@@ -262,13 +287,17 @@ TEST(to_bytes_options, strict_utf8_and_bad_arguments) {
     } cases[] = {
         {CP_ACP, 0, nullptr, -1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, OLESTR("a"), 0, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, OLESTR("a"), -2, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, OLESTR("a"), 1, out, -1, nullptr, nullptr, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, OLESTR("a"), 1, nullptr, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+#ifndef _WIN32
+        // Wine takes any negative length as -1, and ignores a default character and
+        // flags that UTF-8 does not allow; the system knows more code pages than our two.
+        {CP_ACP, 0, OLESTR("a"), -2, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
         {CP_UTF8, 0, OLESTR("a"), 1, out, 8, "?", nullptr, ERROR_INVALID_PARAMETER},
         {CP_UTF8, 0, OLESTR("a"), 1, out, 8, nullptr, &used, ERROR_INVALID_PARAMETER},
         {CP_ACP, WC_ERR_INVALID_CHARS, OLESTR("a"), 1, out, 8, nullptr, nullptr, ERROR_INVALID_FLAGS},
         {437, 0, OLESTR("a"), 1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+#endif
     };
     for (const auto& c : cases) {
         SetLastError(0);

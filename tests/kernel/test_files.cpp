@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 #include "kernel_helpers.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -89,29 +91,31 @@ TEST_P(attributes, word_from_host_type) {
 
 INSTANTIATE_TEST_SUITE_P(
     kernel, attributes,
-    ::testing::Values(
-        attribute_case{"directory", [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub",
-                       FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"directory_with_separator",
-                       [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub\\",
-                       FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"dot_directory", [](const temp_dir& d) { mkdir(d.file(".cfg").c_str(), 0755); },
-                       ".cfg", FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"plain_file", [](const temp_dir& d) { write_file(d.file("a.txt"), "x"); }, "a.txt",
-                       FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"backslash_path",
-                       [](const temp_dir& d) {
-                           mkdir(d.file("sub").c_str(), 0755);
-                           write_file(d.file("sub/a.txt"), "x");
-                       },
-                       "sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"missing", [](const temp_dir&) {}, "none", INVALID_FILE_ATTRIBUTES}),
+    ::testing::Values(attribute_case{"directory",
+                                     [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"directory_with_separator",
+                                     [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub\\",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"plain_file",
+                                     [](const temp_dir& d) { write_file(d.file("a.txt"), "x"); }, "a.txt",
+                                     FILE_ATTRIBUTE_ARCHIVE},
+                      attribute_case{"backslash_path",
+                                     [](const temp_dir& d) {
+                                         mkdir(d.file("sub").c_str(), 0755);
+                                         write_file(d.file("sub/a.txt"), "x");
+                                     },
+                                     "sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE},
+                      attribute_case{"missing", [](const temp_dir&) {}, "none", INVALID_FILE_ATTRIBUTES}),
     [](const ::testing::TestParamInfo<attribute_case>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32  // Linux only: the words our layer gives for dot names, FIFOs, sockets and links
 INSTANTIATE_TEST_SUITE_P(
     posix, attributes,
-    ::testing::Values(attribute_case{"dot_file",
+    ::testing::Values(attribute_case{"dot_directory",
+                                     [](const temp_dir& d) { mkdir(d.file(".cfg").c_str(), 0755); }, ".cfg",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"dot_file",
                                      [](const temp_dir& d) { write_file(d.file(".hidden"), "x"); }, ".hidden",
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
                       attribute_case{"fifo", [](const temp_dir& d) { mkfifo(d.file("pipe").c_str(), 0644); },
@@ -182,20 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                                       ERROR_FILE_EXISTS},
                       open_error_case{"truncate_missing", nothing, "none", GENERIC_WRITE, TRUNCATE_EXISTING,
                                       0, ERROR_FILE_NOT_FOUND},
-                      open_error_case{"truncate_without_write", one_file, "f", GENERIC_READ,
-                                      TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
                       open_error_case{"folder_without_backup_semantics", one_folder, "sub", 0, OPEN_EXISTING,
                                       0, ERROR_ACCESS_DENIED},
-                      open_error_case{"folder_for_writing", one_folder, "sub", GENERIC_WRITE, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
                       open_error_case{"unknown_disposition", one_file, "f", GENERIC_READ, 9, 0,
                                       ERROR_INVALID_PARAMETER}),
     [](const ::testing::TestParamInfo<open_error_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // Linux only: Wine truncates without write access; the system opens a folder for writing
+INSTANTIATE_TEST_SUITE_P(
+    posix, open_errors,
+    ::testing::Values(open_error_case{"truncate_without_write", one_file, "f", GENERIC_READ,
+                                      TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
+                      open_error_case{"folder_for_writing", one_folder, "sub", GENERIC_WRITE, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED}),
+    [](const ::testing::TestParamInfo<open_error_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(open_errors_other, empty_null_and_malformed_paths) {
     SetLastError(0);
     EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    ORVIK_LINUX_ONLY("the codes for a null path and an unconvertible name are our layer's own");
     EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -298,6 +309,10 @@ TEST(handles, never_look_like_failure_and_close_once) {
     EXPECT_TRUE(CloseHandle(a));
     EXPECT_FALSE(CloseHandle(a));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(CloseHandle(b));
+    EXPECT_FALSE(CloseHandle(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    ORVIK_LINUX_ONLY("the system reuses a closed handle's value, and takes -1 for the process itself");
     // A closed handle stays dead even after others are opened.
     HANDLE c = open_for(dir.file("f"), GENERIC_READ, OPEN_EXISTING);
     EXPECT_NE(c, a);
@@ -306,10 +321,7 @@ TEST(handles, never_look_like_failure_and_close_once) {
     EXPECT_FALSE(ReadFile(a, &byte, 1, &got, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(got, 0u);
-    EXPECT_TRUE(CloseHandle(b));
     EXPECT_TRUE(CloseHandle(c));
-    EXPECT_FALSE(CloseHandle(nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -387,10 +399,13 @@ TEST(handles, size_and_times) {
     };
     EXPECT_EQ(value(write), (1306919702ULL + 11644473600ULL) * 10000000ULL + 5000000ULL);
     EXPECT_EQ(value(access), (1306919702ULL - 86400ULL + 11644473600ULL) * 10000000ULL);
+#ifndef _WIN32  // Wine has no creation time from the host and gives the write time
     // Made during this test, so long after the write time that was set.
     EXPECT_GT(value(creation), value(write));
+#endif
     EXPECT_TRUE(GetFileTime(h.get(), nullptr, nullptr, nullptr));
 
+    ORVIK_LINUX_ONLY("our layer refuses a null destination; the system needs one");
     EXPECT_FALSE(GetFileSizeEx(h.get(), nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
@@ -431,6 +446,7 @@ TEST(handles, attributes_only_needs_no_read_permission) {
 #endif
 
 TEST(handles, local_file_time_applies_the_current_bias) {
+    ORVIK_LINUX_ONLY("our layer's zone follows TZ; the system's its own setting");
     const ULONGLONG hour = 36000000000ULL;
     FILETIME utc;
     const ULONGLONG base = 129513345020000000ULL;
@@ -532,6 +548,7 @@ TEST(copy_file, does_not_write_through_a_link) {
 #endif
 
 TEST(copy_file, read_only_target_is_refused) {
+    ORVIK_LINUX_ONLY("Wine run as root overwrites a read-only target");
     temp_dir dir;
     make_world_accessible(dir.path());
     std::string work = dir.file("work");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 #include "kernel_helpers.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -48,6 +50,7 @@ TEST(module_file_name, is_the_running_executable) {
 }
 
 TEST(module_file_name, truncates_with_a_terminator_when_too_small) {
+    ORVIK_LINUX_ONLY("Wine cuts the name without a terminator, as the platform did before Vista");
     std::string expected = host_executable();
     ASSERT_GT(expected.size(), 5u);
     char buffer[8];
@@ -200,7 +203,9 @@ TEST(clocks, system_and_local_time) {
     time_t s = seconds_of(utc);
     gmtime_r(&s, &parts);
     EXPECT_EQ(utc.wDayOfWeek, parts.tm_wday);
+#ifndef _WIN32  // our layer ignores a null destination; the system's needs one
     GetLocalTime(nullptr);
+#endif
 }
 
 }  // namespace

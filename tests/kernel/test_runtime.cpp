@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 namespace {
 
 uint32_t prefix_of(BSTR text) {
@@ -88,6 +90,7 @@ TEST(variant, change_to_text_copies_the_text) {
 }
 
 TEST(variant, null_text_and_other_conversions) {
+    ORVIK_LINUX_ONLY("our subset changes text to text only; the system converts numbers too");
     VARIANT source, result;
     VariantInit(&source);
     VariantInit(&result);
@@ -132,10 +135,24 @@ TEST(runtime_compare, ascii_letters_fold_other_bytes_unsigned) {
         // Letters fold to lower case, so '_' (0x5F) sorts before every letter.
         {"_", "A", -1},
         {"[", "a", -1},
-        {"\x81", "a", 1},
-        {"\xE0", "\x7F", 1},
         {"表", "表", 0},
         {"表", "示", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(_stricmp(c.a, c.b)), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(_stricmp(c.b, c.a)), -c.expected) << c.b << " / " << c.a;
+    }
+}
+
+TEST(runtime_compare, bytes_above_0x7f_compare_unsigned) {
+    ORVIK_LINUX_ONLY("Wine's runtime compares these bytes as signed");
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"\x81", "a", 1},
+        {"\xE0", "\x7F", 1},
         // Only ASCII letters fold: a full-width letter is just bytes.
         {"Ａ", "ａ", -1},
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "linux_only.h"
 #include "log.h"
 #include "log_capture.h"
 #include "temp_dir.h"
@@ -166,6 +167,7 @@ TEST_F(BitmapRead, BitCountZeroIsAssertedThenRefused) {
 }
 
 TEST_F(BitmapRead, UnreadableFileFailsToOpen) {
+    ORVIK_LINUX_ONLY("a file its owner cannot read needs modes");
     const std::string folder = m_dir.file("shared");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
     const std::string path = folder + "/locked.bmp";

@@ -63,7 +63,9 @@ std::vector<std::string> split_lines(const std::string& all) {
             lines.push_back(all.substr(start));
             break;
         }
-        lines.push_back(all.substr(start, end - start));
+        // The log is a text stream: on Windows its lines end in CR LF.
+        size_t cut = end > start && all[end - 1] == '\r' ? end - 1 : end;
+        lines.push_back(all.substr(start, cut - start));
         start = end + 1;
     }
     return lines;
@@ -113,7 +115,12 @@ TEST(LogFile, RotatesOnlyOnceLongerThanTheSize) {
     log_capture log;
     qo_log_error("one");
     size_t first = log.text().size();
-    const size_t line = 19 + 1 + 3 + 1;  // stamp, mark, "two", line end
+#ifdef _WIN32
+    const size_t line_end = 2;  // CR LF from the text stream
+#else
+    const size_t line_end = 1;
+#endif
+    const size_t line = 19 + 1 + 3 + line_end;  // stamp, mark, "two", line end
     int size = static_cast<int>(first + line);
     qo_log_set_size(size);
     qo_log_error("two");

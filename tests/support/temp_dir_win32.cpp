@@ -133,3 +133,25 @@ void remove_tree(const std::string& path) {
     if (!path.empty())
         remove_entry(path);
 }
+
+void write_host_file(const std::string& folder, const char* utf8_name, const std::string& bytes) {
+    std::string path = folder + "\\" + utf8_name;
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    // The folder is ASCII, the same in UTF-8 and in the ANSI page.
+    if (n <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], n) != n) {
+        ADD_FAILURE() << "not UTF-8: " << utf8_name;
+        return;
+    }
+    HANDLE file =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << path << ": error " << GetLastError();
+        return;
+    }
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        ADD_FAILURE() << "cannot write " << path << ": error " << GetLastError();
+    CloseHandle(file);
+}
