@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -198,34 +199,71 @@ TEST(BitmapImage, RowPadding) {
 
 // ---- Drawing ----------------------------------------------------------------
 
-#ifndef _WIN32  // Linux only: draws on a surface over the test's memory, a hook of our layer
 class BitmapDraw : public ::testing::Test {
 protected:
     static void count_beep(UINT) { s_beeps++; }
     void SetUp() override {
         s_beeps = 0;
         m_old_beep = orvik_set_beep_handler(count_beep);
-        m_surface.assign(8 * 8, 0xCCCCCCu);
-        m_dc = orvik_create_surface_dc(m_surface.data(), 8, 8, 8);
+#ifdef _WIN32
+        // A top-down section bitmap, whose pixels the test reads.
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = 8;
+        info.bmiHeader.biHeight = -8;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(nullptr, m_section);
+        m_pixels = static_cast<uint32_t*>(bits);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old_bitmap = SelectObject(m_dc, m_section);
+#else
+        m_surface.assign(8 * 8, 0);
+        m_pixels = m_surface.data();
+        m_dc = orvik_create_surface_dc(m_pixels, 8, 8, 8);
+#endif
+        std::fill(m_pixels, m_pixels + 8 * 8, 0xCCCCCCu);
         ASSERT_NE(nullptr, m_dc);
     }
     void TearDown() override {
+#ifdef _WIN32
+        SelectObject(m_dc, m_old_bitmap);
+        DeleteObject(m_section);
+#endif
         DeleteDC(m_dc);
         orvik_set_beep_handler(m_old_beep);
     }
-    DWORD at(int x, int y) const { return m_surface[y * 8 + x] & 0xFFFFFF; }
+    DWORD at(int x, int y) const {
+        flush();
+        return m_pixels[y * 8 + x] & 0xFFFFFF;
+    }
     int untouched() const {
+        flush();
         int n = 0;
-        for (uint32_t p : m_surface) {
-            n += (p & 0xFFFFFF) == 0xCCCCCC;
+        for (int i = 0; i < 8 * 8; ++i) {
+            n += (m_pixels[i] & 0xFFFFFF) == 0xCCCCCC;
         }
         return n;
+    }
+    static void flush() {
+#ifdef _WIN32
+        GdiFlush();  // drawing on a section bitmap may be batched
+#endif
     }
 
     static int s_beeps;
     orvik_beep_handler m_old_beep = nullptr;
     log_capture m_log;
+#ifdef _WIN32
+    HBITMAP m_section = nullptr;
+    HGDIOBJ m_old_bitmap = nullptr;
+#else
     std::vector<uint32_t> m_surface;
+#endif
+    uint32_t* m_pixels = nullptr;
     HDC m_dc = nullptr;
 };
 int BitmapDraw::s_beeps = 0;
@@ -304,7 +342,6 @@ TEST_F(BitmapDraw, IntoAMemoryContext) {
     DeleteObject(surface);
     DeleteDC(dc);
 }
-#endif
 
 // ---- Packed data to pixels ---------------------------------------------------
 

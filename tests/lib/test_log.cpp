@@ -253,31 +253,30 @@ TEST(LogFile, SetPathAndChosenPath) {
     EXPECT_STREQ(path, qo_log_chosen_path());
 }
 
-#ifndef _WIN32  // Linux only: expects a name without .exe after the last '/'
 TEST(LogFile, ChosenAtStartUpFromTheExecutable) {
     // Beside this test program (its folder is writable in the build) or in the
-    // temporary folder, always under the program's base name.
+    // temporary folder, always under the program's base name (without ".exe").
     std::string exe = module_path();
-    std::string base = exe.substr(exe.rfind('/') + 1);
+    std::string base = exe.substr(exe.find_last_of("/\\") + 1);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".exe") == 0)
+        base.resize(base.size() - 4);
     std::string chosen = qo_log_chosen_path();
-    ASSERT_GT(chosen.size(), base.size() + 4);
-    EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 5), "/" + base + ".log");
+    ASSERT_GT(chosen.size(), base.size() + 5);
+    EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 4), base + ".log");
+    EXPECT_NE(std::string("/\\").find(chosen[chosen.size() - base.size() - 5]), std::string::npos) << chosen;
 }
-#endif
 
-#ifndef _WIN32  // Linux only: the host's names are UTF-8 on Linux only
 TEST(LogFile, PathInTheAnsiCodePageNamesTheHostFile) {
     temp_dir dir;
     log_capture log;
-    // ログ.log: Shift-JIS here, UTF-8 on the host.
+    // ログ.log: Shift-JIS here, the host's own form of the name there.
     std::string ansi = dir.path() + "/\x83\x8D\x83\x4F.log";
     qo_log_set_path(ansi.c_str());
     qo_log_error("named");
-    std::string host = dir.path() + "/\xE3\x83\xAD\xE3\x82\xB0.log";
-    ASSERT_TRUE(exists(host));
-    EXPECT_EQ(split_lines(read_file(host)).back().substr(19), "*named");
+    std::vector<std::string> lines = split_lines(read_host_file(dir.path(), u8"ログ.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(19), "*named");
 }
-#endif
 
 #ifndef _WIN32  // Linux only: needs file modes
 TEST(LogFile, FailedReopenAfterRotationDropsReportsUntilAnOpenSucceeds) {

@@ -134,15 +134,29 @@ void remove_tree(const std::string& path) {
         remove_entry(path);
 }
 
-void write_host_file(const std::string& folder, const char* utf8_name, const std::string& bytes) {
+namespace {
+
+// folder\\name as the system's own wide name; the folder is ASCII, the same in
+// UTF-8 and in the ANSI page. Empty when the name is not UTF-8.
+std::wstring wide_path(const std::string& folder, const char* utf8_name) {
     std::string path = folder + "\\" + utf8_name;
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
     std::wstring wide(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    // The folder is ASCII, the same in UTF-8 and in the ANSI page.
     if (n <= 0 || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], n) != n) {
         ADD_FAILURE() << "not UTF-8: " << utf8_name;
-        return;
+        return std::wstring();
     }
+    wide.resize(static_cast<size_t>(n - 1));
+    return wide;
+}
+
+}  // namespace
+
+void write_host_file(const std::string& folder, const char* utf8_name, const std::string& bytes) {
+    std::string path = folder + "\\" + utf8_name;
+    std::wstring wide = wide_path(folder, utf8_name);
+    if (wide.empty())
+        return;
     HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -154,4 +168,23 @@ void write_host_file(const std::string& folder, const char* utf8_name, const std
         written != bytes.size())
         ADD_FAILURE() << "cannot write " << path << ": error " << GetLastError();
     CloseHandle(file);
+}
+
+std::string read_host_file(const std::string& folder, const char* utf8_name) {
+    std::string out;
+    std::wstring wide = wide_path(folder, utf8_name);
+    if (wide.empty())
+        return out;
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot open " << folder << "\\" << utf8_name << ": error " << GetLastError();
+        return out;
+    }
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        out.append(buffer, n);
+    CloseHandle(file);
+    return out;
 }
