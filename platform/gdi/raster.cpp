@@ -332,6 +332,18 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     int64_t t = std::min(top, bottom);
     int64_t w = int64_t(std::max(left, right)) - l;
     int64_t h = int64_t(std::max(top, bottom)) - t;
+    bool has_outline = pen->style != PS_NULL;
+    // A wide solid pen is centred on the box's outline, as on the platform (only
+    // an inside-frame pen keeps within the box): the figure grows by half the
+    // width on each side.
+    if (has_outline && pen->width > 1 && w > 0 && h > 0) {
+        int64_t before = (int64_t(pen->width) - 1) / 2;
+        int64_t after = int64_t(pen->width) / 2;
+        l -= before;
+        t -= before;
+        w += before + after;
+        h += before + after;
+    }
     if (w > kMaxEllipseExtent || h > kMaxEllipseExtent) {
         return FALSE;
     }
@@ -347,9 +359,8 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     }
     uint32_t outline = to.mono ? mono_pixel(pen->pixel) : pen->pixel;
     uint32_t fill = to.mono ? mono_pixel(brush->pixel) : brush->pixel;
-    bool has_outline = pen->style != PS_NULL;
-    // A wide pen stays inside the box: the fill is the interior of the ellipse
-    // inscribed in the box shrunk by the pen's extra width.
+    // The fill is the interior of the ellipse inscribed in the figure shrunk by
+    // the pen's extra width.
     int64_t inset = has_outline ? std::min<int64_t>(pen->width - 1, std::max(w, h)) : 0;
 
     ellipse_rows outer(l, t, w, h, visible.top, visible.bottom - 1);

@@ -248,8 +248,7 @@ TEST(GdiEllipse, NullPenFillsTheWholeDisc) {
     DeleteObject(none);
 }
 
-TEST(GdiEllipse, WidePenStaysInsideTheBox) {
-    ORVIK_LINUX_ONLY("a wide solid pen is centred on the outline there, inside the box only here");
+TEST(GdiEllipse, WidePenIsCentredOnTheOutline) {
     HPEN wide = CreatePen(PS_SOLID, 3, kPenColour);
     HBRUSH brush = CreateSolidBrush(kBrushColour);
     guarded_surface s(24, 24, kRoad);
@@ -257,11 +256,12 @@ TEST(GdiEllipse, WidePenStaysInsideTheBox) {
         selected_tools selected(s.dc(), wide, brush);
         Ellipse(s.dc(), 2, 2, 22, 22);
     }
-    // Along the middle row: three outline pixels at each end, then fill.
+    // Along the middle row: three outline pixels around each end of the box, then fill.
     for (int x = 0; x < 24; ++x) {
-        uint32_t expected = x < 2 || x >= 22 ? kRoad : (x < 5 || x >= 19) ? kBlue : kGreen;
+        uint32_t expected = x < 1 || x >= 23 ? kRoad : (x < 4 || x >= 20) ? kBlue : kGreen;
         EXPECT_EQ(hex(s.at(x, 12)), hex(expected)) << x;
     }
+    EXPECT_TRUE(s.guards_intact());
     DeleteObject(wide);
     DeleteObject(brush);
 }
