@@ -107,15 +107,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, GdiStretchDIBitsOrientation, ::testing::Values(fa
                              return info.param ? "TopDown" : "BottomUp";
                          });
 
-TEST(GdiStretchDIBits, ShrinkingSamplesThePixelUnderEachCentre) {
-    ORVIK_LINUX_ONLY("the system's default stretching mode joins the rows it drops with AND");
+// Shrinking joins every source pixel that falls on a destination pixel with
+// AND, the default stretching mode of the platform.
+TEST(GdiStretchDIBits, ShrinkingJoinsTheDroppedPixelsWithAnd) {
     dib image(4, 4, false);
     guarded_surface s(2, 2, kBackground);
     expect_lines(image.draw(s.dc(), 0, 0, 2, 2), 4);
-    EXPECT_EQ(hex(s.at(0, 0)), hex(drawn(1, 1)));
-    EXPECT_EQ(hex(s.at(1, 0)), hex(drawn(3, 1)));
-    EXPECT_EQ(hex(s.at(0, 1)), hex(drawn(1, 3)));
-    EXPECT_EQ(hex(s.at(1, 1)), hex(drawn(3, 3)));
+    auto joined = [](int x0, int y0) {
+        return drawn(x0, y0) & drawn(x0 + 1, y0) & drawn(x0, y0 + 1) & drawn(x0 + 1, y0 + 1);
+    };
+    EXPECT_EQ(hex(s.at(0, 0)), hex(joined(0, 0)));
+    EXPECT_EQ(hex(s.at(1, 0)), hex(joined(2, 0)));
+    EXPECT_EQ(hex(s.at(0, 1)), hex(joined(0, 2)));
+    EXPECT_EQ(hex(s.at(1, 1)), hex(joined(2, 2)));
+    EXPECT_TRUE(s.guards_intact());
+
+    // Along one axis only: pairs of columns joined, each row as it is; and
+    // pixels of the source rectangle outside the picture take no part.
+    dib strip(3, 2, true);
+    strip.words = {0x00F0F00Fu, 0x003CC3FFu, 0x00ABCDEFu, 0x000000FFu, 0x00FFFFFFu, 0x00123456u};
+    guarded_surface t(2, 2, kBackground);
+    expect_lines(strip.draw_part(t.dc(), 0, 0, 2, 2, 0, 0, 4, 2), 2);
+    EXPECT_EQ(hex(t.at(0, 0)), hex(0x00F0F00Fu & 0x003CC3FFu));
+    EXPECT_EQ(hex(t.at(1, 0)), hex(0x00ABCDEFu));
+    EXPECT_EQ(hex(t.at(0, 1)), hex(0x000000FFu));
+    EXPECT_EQ(hex(t.at(1, 1)), hex(0x00123456u));
+    EXPECT_TRUE(t.guards_intact());
 }
 
 TEST(GdiStretchDIBits, UnevenStretchCoversEveryDestinationPixel) {
