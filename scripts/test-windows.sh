@@ -36,6 +36,7 @@ fi
 # helpers hold the build's or ctest's output open; stopped however this ends.
 trap 'wine_in_build wineserver -k || true' EXIT
 trap 'exit 130' INT TERM
+wine_in_build wineserver -k || true  # one left by an interrupted run would refuse -p
 wine_in_build wineserver -p
 wine_in_build wineboot
 
