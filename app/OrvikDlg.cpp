@@ -7,6 +7,10 @@
 #include "daver32.h"
 #include "string_buffer.h"
 
+#include <commdlg.h>
+#include <stdio.h>
+#include <string.h>
+
 namespace {
 
 OrvikApp* orvik_app() {
@@ -16,7 +20,19 @@ OrvikApp* orvik_app() {
 }  // namespace
 
 OrvikDlg::OrvikDlg(CWnd* pParent)
-    : CDialog(OrvikDlg::IDD, pParent), m_radius(10), m_offset_x(5), m_offset_y(25), m_hIcon(NULL) {
+    : CDialog(OrvikDlg::IDD, pParent),
+      m_radius(10),
+      m_offset_x(5),
+      m_offset_y(25),
+      m_hIcon(NULL),
+      m_show_trail(false),
+      m_robot_shown(false),
+      m_drive_placed(false),
+      m_drive_x(0),
+      m_drive_y(0),
+      m_drive_inside_size(1),
+      m_visited_width(0),
+      m_visited_height(0) {
     m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -47,6 +63,16 @@ BOOL OrvikDlg::OnInitDialog() {
             pSysMenu->AppendMenu(MF_SEPARATOR);
             pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
         }
+        CString strTrailMenu;
+        strTrailMenu.LoadString(IDS_SHOW_TRAIL);
+        if (!strTrailMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_STRING, IDM_SHOW_TRAIL, strTrailMenu);
+        }
+        CString strSaveMenu;
+        strSaveMenu.LoadString(IDS_SAVE_DRIVE);
+        if (!strSaveMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_STRING, IDM_SAVE_DRIVE, strSaveMenu);
+        }
     }
 
     SetIcon(m_hIcon, TRUE);
@@ -68,6 +94,10 @@ void OrvikDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & ~0xFu) == IDM_ABOUTBOX) {
         AboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & ~0xFu) == IDM_SHOW_TRAIL) {
+        ToggleTrail();
+    } else if ((nID & ~0xFu) == IDM_SAVE_DRIVE) {
+        SaveDrive();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }
@@ -133,6 +163,9 @@ void OrvikDlg::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
             return;
     }
     qo_log_trace("TryToMove(%c)\n", letter);
+    if (m_drive_placed) {
+        m_drive_keys += letter;
+    }
 
     int ox = m_robot.m_x;
     int oy = m_robot.m_y;
@@ -143,7 +176,12 @@ void OrvikDlg::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
         int nx = m_robot.m_x;
         int ny = m_robot.m_y;
         ::BitBlt(m_view_dc.m_hdc, ox - r, oy - r, 2 * r, 2 * r, m_map_dc.m_hdc, ox - r, oy - r, SRCCOPY);
+        Visit(nx, ny);
+        if (m_show_trail) {
+            DrawTrail(ox - r, oy - r, ox + r, oy + r);
+        }
         DrawRobot(nx, ny);
+        m_robot_shown = true;
 
         CRect old_area(m_offset_x + ox - r, m_offset_y + oy - r, m_offset_x + ox + r, m_offset_y + oy + r);
         CRect new_area(m_offset_x + nx - r, m_offset_y + ny - r, m_offset_x + nx + r, m_offset_y + ny + r);
@@ -167,7 +205,22 @@ void OrvikDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_robot.set_position(x, y)) {
         // Start from the clean course so that exactly one disc is shown.
         ::BitBlt(m_view_dc.m_hdc, 0, 0, m_map_dc.m_width, m_map_dc.m_height, m_map_dc.m_hdc, 0, 0, SRCCOPY);
+        // A new drive, with a trail of its own.
+        m_drive_placed = true;
+        m_drive_x = x;
+        m_drive_y = y;
+        m_drive_inside_size = m_robot.m_inside_size;
+        m_drive_course = m_course_path;
+        m_drive_keys.clear();
+        m_visited_width = m_robot.m_bmp.get_width();
+        m_visited_height = m_robot.m_bmp.get_height();
+        m_visited.assign((size_t)m_visited_width * (size_t)m_visited_height, 0);
+        Visit(x, y);
+        if (m_show_trail) {
+            DrawTrail(x, y, x + 1, y + 1);
+        }
         DrawRobot(x, y);
+        m_robot_shown = true;
         InvalidateRect(NULL, TRUE);
     } else {
         AfxMessageBox("この位置は道路ではありません", MB_OK);
@@ -213,8 +266,127 @@ void OrvikDlg::OnLoadCourse() {
     m_view_dc.create(w, h);
     course.draw(m_view_dc.m_hdc, 0, 0, w, h);
 
+    // The drive on the old course ends here; the robot is drawn again at the next click or move.
+    m_course_path = path;
+    m_drive_placed = false;
+    m_robot_shown = false;
+
     CRect rect;
     GetWindowRect(&rect);
     MoveWindow(rect.left, rect.top, w + 50, h + 70, TRUE);
     InvalidateRect(NULL, TRUE);
+}
+
+void OrvikDlg::Visit(int x, int y) {
+    if (m_drive_placed && x >= 0 && y >= 0 && x < m_visited_width && y < m_visited_height) {
+        m_visited[(size_t)y * (size_t)m_visited_width + (size_t)x] = 1;
+    }
+}
+
+// The visited pixels inside [left, right) x [top, bottom), on the view only:
+// the robot reads its own copy of the course, never the view.
+void OrvikDlg::DrawTrail(int left, int top, int right, int bottom) {
+    if (!m_drive_placed) {
+        return;
+    }
+    left = left < 0 ? 0 : left;
+    top = top < 0 ? 0 : top;
+    right = right > m_visited_width ? m_visited_width : right;
+    bottom = bottom > m_visited_height ? m_visited_height : bottom;
+    for (int y = top; y < bottom; y++) {
+        const unsigned char* row = &m_visited[(size_t)y * (size_t)m_visited_width];
+        for (int x = left; x < right; x++) {
+            if (row[x]) {
+                ::SetPixel(m_view_dc.m_hdc, x, y, TRAIL_COLOR);
+            }
+        }
+    }
+}
+
+void OrvikDlg::ToggleTrail() {
+    m_show_trail = !m_show_trail;
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        ::CheckMenuItem(pSysMenu->m_hMenu, IDM_SHOW_TRAIL,
+                        MF_BYCOMMAND | (m_show_trail ? MF_CHECKED : MF_UNCHECKED));
+    }
+    ::BitBlt(m_view_dc.m_hdc, 0, 0, m_map_dc.m_width, m_map_dc.m_height, m_map_dc.m_hdc, 0, 0, SRCCOPY);
+    if (m_show_trail) {
+        DrawTrail(0, 0, m_visited_width, m_visited_height);
+    }
+    if (m_robot_shown) {
+        DrawRobot(m_robot.m_x, m_robot.m_y);
+    }
+    InvalidateRect(NULL, TRUE);
+}
+
+std::string OrvikDlg::DriveText() const {
+    // The keys as runs, "R40 U12 L D3", as orvik-run reads them.
+    std::string keys;
+    for (size_t i = 0; i < m_drive_keys.size();) {
+        size_t j = i;
+        while (j < m_drive_keys.size() && m_drive_keys[j] == m_drive_keys[i]) {
+            j++;
+        }
+        if (!keys.empty()) {
+            keys += ' ';
+        }
+        keys += m_drive_keys[i];
+        if (j - i > 1) {
+            char count[24];
+            sprintf(count, "%u", (unsigned)(j - i));
+            keys += count;
+        }
+        i = j;
+    }
+    char numbers[96];
+    std::string text = "# Orvik drive: orvik-run --replay FILE repeats it\n";
+    text += "map, " + m_drive_course + "\n";
+    sprintf(numbers, "inside_size, %d\nstart, %d,%d\n", m_drive_inside_size, m_drive_x, m_drive_y);
+    text += numbers;
+    text += "keys, " + keys + "\n";
+    return text;
+}
+
+void OrvikDlg::SaveDrive() {
+    if (!m_drive_placed) {
+        AfxMessageBox("保存する走行がありません", MB_OK);
+        return;
+    }
+    char path[MAX_PATH] = "drive.txt";
+    OPENFILENAMEA ofn;
+    memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = "走行 (*.txt)\0*.txt\0すべてのファイル (*.*)\0*.*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = sizeof path;
+    ofn.lpstrTitle = "走行を保存";
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!::GetSaveFileNameA(&ofn)) {
+        return;
+    }
+
+    // Written beside the target and moved into place, so that a failed write
+    // leaves an older file as it was.
+    std::string text = DriveText();
+    std::string temp = std::string(path) + ".part";
+    HANDLE file =
+        ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    int saved = 0;
+    if (!qo_is_invalid_handle(file)) {
+        DWORD written = 0;
+        BOOL ok = ::WriteFile(file, text.data(), (DWORD)text.size(), &written, NULL);
+        BOOL closed = ::CloseHandle(file);
+        saved = ok && closed && written == text.size() && qo_move_file(temp.c_str(), path);
+        if (!saved) {
+            ::DeleteFileA(temp.c_str());
+        }
+    }
+    if (!saved) {
+        qo_string_buffer message(256, 0x100000);
+        message.format("走行を保存できません(%s)", path);
+        AfxMessageBox(message.c_str(), MB_OK);
+    }
 }

@@ -5,6 +5,9 @@
 
 #include <afxwin.h>
 
+#include <string>
+#include <vector>
+
 #include "bitmap.h"
 #include "corvane.h"
 #include "resource.h"
@@ -30,6 +33,27 @@ public:
     int m_offset_y;
     HICON m_hIcon;
 
+    // The drive since the robot was placed: where, on which course, and every
+    // arrow key since. A course load ends it.
+    // Trail colour on the view (0x00BBGGRR): yellow, never the road's red.
+    static const COLORREF TRAIL_COLOR = 0x0000FFFF;
+    bool m_show_trail;
+    bool m_robot_shown;  // the disc is on the view
+    bool m_drive_placed;
+    int m_drive_x;
+    int m_drive_y;
+    int m_drive_inside_size;
+    std::string m_course_path;  // as the configuration names it
+    std::string m_drive_course;
+    std::string m_drive_keys;  // one letter per key
+    // Pixels the robot has stood on since it was placed, rows top-down.
+    std::vector<unsigned char> m_visited;
+    int m_visited_width;
+    int m_visited_height;
+
+    // The saved form of the drive, for orvik-run --replay.
+    std::string DriveText() const;
+
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual BOOL OnInitDialog();
@@ -48,6 +72,10 @@ protected:
 
 private:
     void DrawRobot(int x, int y);
+    void ToggleTrail();
+    void SaveDrive();
+    void DrawTrail(int left, int top, int right, int bottom);
+    void Visit(int x, int y);
 };
 
 #endif

@@ -33,6 +33,8 @@ const ORVIK_DIALOG_TEMPLATE dialogs[] = {
 
 const ORVIK_STRING_RESOURCE strings[] = {
     {IDS_ABOUTBOX, "Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
+    {IDS_SHOW_TRAIL, "軌跡を表示(&T)"},
+    {IDS_SAVE_DRIVE, "走行を保存(&S)"},
 };
 
 // ---- Icon 128: the robot, a green disc with a blue rim, on a red road ---

@@ -33,19 +33,8 @@ const char* qo_source_base_name(const char* path) {
     if (path == nullptr) {
         return "";
     }
-    // By whole characters: the second byte of a double-byte character may be 0x5C.
-    const char* base = path;
-    for (const char* p = path; *p != '\0';) {
-        if (qo_is_lead_byte(static_cast<unsigned char>(p[0])) && p[1] != '\0') {
-            p += 2;
-            continue;
-        }
-        if (*p == '\\' || *p == '/') {
-            base = p + 1;
-        }
-        ++p;
-    }
-    return base;
+    const char* separator = qo_find_last_of(path, "\\/");
+    return separator != nullptr ? separator + 1 : path;
 }
 
 void qo_assert_report(const char* condition, const char* file, int line) {
@@ -61,8 +50,53 @@ int qo_is_lead_byte(int c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 1 : 0;
 }
 
+namespace {
+
+int fold_ascii(int code) {
+    return code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+}
+
+}  // namespace
+
 int qo_equal_nocase(const char* a, const char* b) {
-    return _stricmp(a, b) == 0 ? 1 : 0;
+    // By whole characters, folding only one-byte ones: a second byte that
+    // happens to be a letter's value must not make two keys equal.
+    qo_mbchar ca(&a);
+    qo_mbchar cb(&b);
+    while (ca.size() != 0 && cb.size() != 0) {
+        int x = ca.code();
+        int y = cb.code();
+        if (ca.size() == 1 && cb.size() == 1) {
+            x = fold_ascii(x);
+            y = fold_ascii(y);
+        }
+        if (x != y) {
+            return 0;
+        }
+        ca.read(&a);
+        cb.read(&b);
+    }
+    return ca.size() == 0 && cb.size() == 0 ? 1 : 0;
+}
+
+const char* qo_find_last_of(const char* text, const char* set) {
+    const char* found = nullptr;
+    if (text == nullptr || set == nullptr) {
+        return nullptr;
+    }
+    // Forward by whole characters: the second byte of a double-byte character
+    // may have the value of '\\' or another byte of the set.
+    for (const char* p = text; *p != '\0';) {
+        if (qo_is_lead_byte(static_cast<unsigned char>(p[0])) && p[1] != '\0') {
+            p += 2;
+            continue;
+        }
+        if (strchr(set, *p) != nullptr) {
+            found = p;
+        }
+        ++p;
+    }
+    return found;
 }
 
 char* qo_skip_blanks(char* text) {

@@ -25,6 +25,9 @@ void qo_assert_report(const char* condition, const char* file, int line);
 
 int qo_is_lead_byte(int c);
 int qo_equal_nocase(const char* a, const char* b);
+// The last one-byte character of `text` that is in `set`, walking whole
+// characters; null when there is none.
+const char* qo_find_last_of(const char* text, const char* set);
 char* qo_skip_blanks(char* text);
 char* qo_strdup(const char* text);
 void qo_free_and_null(char** text);

@@ -45,10 +45,16 @@ int qo_move_file(const char* from, const char* to) {
     if (qo_is_directory(from) || !qo_is_file(from) || qo_is_directory(to)) {
         return 0;
     }
-    if (qo_is_file(to) && !qo_delete_file(to)) {
+    // Refused as a delete of the target would be: a read-only file, or an
+    // entry that is there but is no regular file.
+    DWORD target = is_empty_path(to) ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(to);
+    if (target != INVALID_FILE_ATTRIBUTES &&
+        ((target & regular_file_mask) == 0 || (target & FILE_ATTRIBUTE_READONLY) != 0)) {
         return 0;
     }
-    return MoveFileA(from, to) ? 1 : 0;
+    // Replaced in one step, never deleted first: when both names are one
+    // file, deleting the target would have deleted the source.
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 1 : 0;
 }
 
 int qo_delete_file(const char* path) {

@@ -5,19 +5,32 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "path.h"
 
 namespace {
 
-// Plain ints with no constructor: a report made before the log is built or
+// Set when the process log is built and cleared, under the lock, when it
+// goes; constant-initialised, so a report made before the log is built or
 // after it is gone sees 0 and is dropped.
-int g_log_alive;
+std::atomic<int> g_log_alive(0);
 char g_chosen_path[QO_LOG_PATH_SIZE];
+
+// The log's lock lives as long as the process and is never deleted: a thread
+// that reports while the log is destroyed at exit waits for it, then finds
+// the log gone instead of using a freed lock or a closed file.
+CRITICAL_SECTION* log_lock() {
+    static CRITICAL_SECTION section;
+    static const bool ready = (InitializeCriticalSection(&section), true);
+    (void)ready;
+    return &section;
+}
 
 // Holds the log's lock for a whole report, however it is left.
 class lock_guard {
 public:
-    explicit lock_guard(CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
+    lock_guard() : m_lock(log_lock()) { EnterCriticalSection(m_lock); }
     ~lock_guard() { LeaveCriticalSection(m_lock); }
     lock_guard(const lock_guard&) = delete;
     lock_guard& operator=(const lock_guard&) = delete;
@@ -25,6 +38,19 @@ public:
 private:
     CRITICAL_SECTION* m_lock;
 };
+
+// Runs `change` on the process log under its lock while the log is alive.
+template <typename F>
+void with_log(F change) {
+    if (g_log_alive.load() == 0) {
+        return;
+    }
+    lock_guard guard;
+    if (g_log_alive.load() == 0) {
+        return;
+    }
+    change(qo_log);
+}
 
 // Appends `text` to the NUL-terminated `buffer` of `size` bytes by whole
 // characters; returns 0 when it did not fit whole.
@@ -57,10 +83,7 @@ static void qo_log_write_header(qo_log_file& log) {
     if (log.m_file == nullptr || log.m_header_enabled == 0) {
         return;
     }
-    char exe[MAX_PATH + 1];
-    exe[0] = '\0';
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    exe[MAX_PATH] = '\0';
+    qo_string exe = qo_module_file_name();
     SYSTEMTIME t;
     GetLocalTime(&t);
     char stamp[64];
@@ -76,7 +99,7 @@ static void qo_log_write_header(qo_log_file& log) {
         fprintf(log.m_file, "%s\n", log.m_header_text.c_str());
     } else {
         fprintf(log.m_file, "----- %s Ver %s -----%s(lognum:%d,size:%d)\n", qo_library_name.c_str(),
-                qo_library_version.c_str(), exe, log.m_lognum, log.m_size);
+                qo_library_version.c_str(), exe.c_str(), log.m_lognum, log.m_size);
     }
 }
 
@@ -196,41 +219,39 @@ qo_log_file::qo_log_file()
       m_header_pending(1),
       m_truncate_at_first_open(0),
       m_header_enabled(1) {
-    InitializeCriticalSection(&m_lock);
+    log_lock();
     // The C library here has no locale of that name; nothing depends on it:
-    // key comparisons are _stricmp (ASCII letters only) and text stays CP932
-    // bytes that our own lead-byte rules walk.
+    // key comparisons fold ASCII letters only and text stays CP932 bytes
+    // that our own lead-byte rules walk.
     setlocale(LC_ALL, "Japanese");
     m_path[0] = '\0';
-    char exe[MAX_PATH + 1];
-    exe[0] = '\0';
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    exe[MAX_PATH] = '\0';
-    qo_log_choose_path_for(exe, m_path);
+    qo_log_choose_path_for(qo_module_file_name().c_str(), m_path);
     if (this == &qo_log) {
         memcpy(g_chosen_path, m_path, sizeof g_chosen_path);
-        g_log_alive = 1;
+        g_log_alive.store(1);
     }
 }
 
 qo_log_file::~qo_log_file() {
+    // Under the lock: a report still being written finishes first, and any
+    // later one sees the log gone before it touches the file.
+    lock_guard guard;
     if (this == &qo_log) {
-        g_log_alive = 0;
+        g_log_alive.store(0);
     }
     if (m_file != nullptr) {
         fclose(m_file);
         m_file = nullptr;
     }
     m_header_text = qo_string();
-    DeleteCriticalSection(&m_lock);
 }
 
 void qo_log_write(int level, const char* format, va_list args) {
-    if (!g_log_alive) {
+    if (g_log_alive.load() == 0) {
         return;
     }
-    lock_guard guard(&qo_log.m_lock);
-    if (!qo_log_prepare(qo_log)) {
+    lock_guard guard;
+    if (g_log_alive.load() == 0 || !qo_log_prepare(qo_log)) {
         return;
     }
     if (format == nullptr) {
@@ -253,16 +274,14 @@ void qo_log_write(int level, const char* format, va_list args) {
 // ---- Test seams ---------------------------------------------------------
 
 void qo_log_set_path(const char* path) {
-    if (!g_log_alive) {
-        return;
-    }
-    lock_guard guard(&qo_log.m_lock);
-    if (qo_log.m_file != nullptr) {
-        fclose(qo_log.m_file);
-        qo_log.m_file = nullptr;
-    }
-    qo_mbs_copy(qo_log.m_path, path != nullptr ? path : "", QO_LOG_PATH_SIZE - 1);
-    qo_log.m_header_pending = 1;
+    with_log([path](qo_log_file& log) {
+        if (log.m_file != nullptr) {
+            fclose(log.m_file);
+            log.m_file = nullptr;
+        }
+        qo_mbs_copy(log.m_path, path != nullptr ? path : "", QO_LOG_PATH_SIZE - 1);
+        log.m_header_pending = 1;
+    });
 }
 
 const char* qo_log_chosen_path() {
@@ -271,23 +290,8 @@ const char* qo_log_chosen_path() {
 
 void qo_log_get_path(char* out) {
     out[0] = '\0';
-    if (!g_log_alive) {
-        return;
-    }
-    lock_guard guard(&qo_log.m_lock);
-    memcpy(out, qo_log.m_path, QO_LOG_PATH_SIZE);
+    with_log([out](qo_log_file& log) { memcpy(out, log.m_path, QO_LOG_PATH_SIZE); });
 }
-
-namespace {
-template <typename F>
-void with_log(F change) {
-    if (!g_log_alive) {
-        return;
-    }
-    lock_guard guard(&qo_log.m_lock);
-    change(qo_log);
-}
-}  // namespace
 
 void qo_log_set_size(int size) {
     with_log([size](qo_log_file& log) { log.m_size = size; });

@@ -11,6 +11,7 @@
 
 // The process log object. Its fields are the library's own; reach them
 // through the report functions (daver32.h) and, in tests, the seams below.
+// Its lock is the process's own and outlives it (log.cpp).
 class qo_log_file {
 public:
     qo_log_file();
@@ -18,7 +19,6 @@ public:
     qo_log_file(const qo_log_file&) = delete;
     qo_log_file& operator=(const qo_log_file&) = delete;
 
-    CRITICAL_SECTION m_lock;
     FILE* m_file;
     int m_enabled;
     int m_lognum;

@@ -29,27 +29,9 @@ qo_path::~qo_path() {}
 void qo_path::parse() {
     const char* text = m_path.c_str();
     m_length = static_cast<int>(strlen(text));
-    m_file_name = text;
-    m_extension = "";
-    // Forward by whole characters, so that a double-byte character whose
-    // second byte is 0x5C is never taken for a separator.
-    const char* dot = nullptr;
-    for (const char* p = text; *p != '\0';) {
-        if (qo_is_lead_byte(static_cast<unsigned char>(p[0])) && p[1] != '\0') {
-            p += 2;
-            continue;
-        }
-        if (*p == '\\' || *p == '/') {
-            m_file_name = p + 1;
-            dot = nullptr;
-        } else if (*p == '.') {
-            dot = p;
-        }
-        ++p;
-    }
-    if (dot != nullptr) {
-        m_extension = dot + 1;
-    }
+    m_file_name = qo_source_base_name(text);
+    const char* dot = qo_find_last_of(m_file_name, ".");
+    m_extension = dot != nullptr ? dot + 1 : "";
     int n = static_cast<int>(strlen(m_file_name)) - (dot != nullptr ? 1 : 0) -
             static_cast<int>(strlen(m_extension));
     qo_string_buffer base(MAX_PATH, MAX_PATH);

@@ -1,6 +1,7 @@
 // daver32: the string buffer.
 #include "string_buffer.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +12,8 @@ qo_string_buffer::qo_string_buffer(int initial_capacity, int maximum_capacity)
       m_length(0),
       m_success(1),
       m_initial_capacity(initial_capacity),
-      m_maximum_capacity(maximum_capacity == 0 ? initial_capacity : maximum_capacity) {
+      m_maximum_capacity(maximum_capacity == 0 ? initial_capacity : maximum_capacity),
+      m_format_area(0) {
     grow();
 }
 
@@ -118,24 +120,45 @@ int qo_string_buffer::append(const qo_mbchar& ch) {
 }
 
 int qo_string_buffer::vformat(const char* pattern, va_list args) {
-    char area[2048];
+    // Two bytes past the area, so that a text cut at the area's end can be terminated.
+    char area[2048 + 2];
     char* text = area;
-    size_t size = sizeof area;
+    size_t size = 2048;
+    // What an append can still take: the room up to the maximum, and the one
+    // byte of a double-byte character that may hang over it.
+    long long room = static_cast<long long>(m_maximum_capacity) - m_length + 1;
+    int result = 0;
     for (;;) {
         va_list attempt;
         va_copy(attempt, args);
+        errno = 0;
         int n = _vsnprintf(text, size, pattern, attempt);
+        int error = errno;
         va_end(attempt);
         if (n >= 0 && static_cast<size_t>(n) < size) {
+            result = append(text);
+            break;
+        }
+        // -1 is also an output error (a character the locale cannot write, a
+        // text past INT_MAX): only a shortage is worth another attempt.
+        if (n < 0 && error != 0 && error != ERANGE) {
+            m_success = 0;
+            break;
+        }
+        // The area already holds more than can be appended: append that much,
+        // which fails where the maximum is reached.
+        if (static_cast<long long>(size) > room) {
+            text[size] = '\0';
+            result = append(text);
+            break;
+        }
+        // Past this the size would overflow.
+        if (size > static_cast<size_t>(0x7FFFFFFF) / 2) {
+            m_success = 0;
             break;
         }
         if (text != area) {
             free(text);
-        }
-        // Past this no text could be appended anyway, and the size would overflow.
-        if (size > static_cast<size_t>(0x7FFFFFFF) / 2) {
-            m_success = 0;
-            return 0;
         }
         size *= 2;
         text = static_cast<char*>(malloc(size + 2));
@@ -143,8 +166,10 @@ int qo_string_buffer::vformat(const char* pattern, va_list args) {
             m_success = 0;
             return 0;
         }
+        if (static_cast<int>(size) > m_format_area) {
+            m_format_area = static_cast<int>(size);
+        }
     }
-    int result = append(text);
     if (text != area) {
         free(text);
     }

@@ -23,6 +23,9 @@ public:
     int length() const { return m_length; }
     int capacity() const { return m_capacity; }
     int is_success() const { return m_success; }
+    // Test seam: the largest area vformat has formatted into on the heap
+    // (0 while every text fitted the first 2048 bytes).
+    int format_area() const { return m_format_area; }
 
 private:
     int grow();
@@ -33,6 +36,7 @@ private:
     int m_success;
     int m_initial_capacity;
     int m_maximum_capacity;
+    int m_format_area;
 };
 
 #endif

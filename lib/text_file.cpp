@@ -231,11 +231,18 @@ int qo_text_file::next_char() {
 // character is then dropped and the line comes out cut).
 int qo_text_file::store_char(int ch) {
     if (m_line_length + 2 >= m_line_capacity) {
-        if (m_line_capacity > INT_MAX - LINE_STEP) {
+        // Doubling, which keeps the capacity a multiple of the step: a long
+        // line costs a few copies instead of one for every 2048 bytes.
+        unsigned step = m_line_capacity > 0 ? (unsigned)m_line_capacity : (unsigned)LINE_STEP;
+        unsigned room = ((unsigned)INT_MAX - (unsigned)m_line_capacity) / LINE_STEP * LINE_STEP;
+        if (step > room) {
+            step = room;
+        }
+        if (step == 0) {
             return 0;
         }
         unsigned size = (unsigned)m_line_capacity;
-        void* grown = qo_grow_buffer(m_line, &size, LINE_STEP);
+        void* grown = qo_grow_buffer(m_line, &size, step);
         if (grown == NULL) {
             return 0;
         }

@@ -65,6 +65,9 @@ public:
     // The next line without its line end, owned by the reader; null at the end of the data.
     const char* read_line();
     void close();
+    // Size of the line buffer in bytes: 0 before the first character, then a
+    // multiple of LINE_STEP.
+    int line_capacity() const { return m_line_capacity; }
 
 private:
     int check_bom();

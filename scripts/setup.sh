@@ -5,8 +5,10 @@
 # build Orvik for 32-bit Windows and run its suites under Wine.
 set -eu
 
+# The last line builds and checks the Debian package (cpack -G DEB).
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format"
+qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+dpkg-dev fakeroot file desktop-file-utils"
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that
 # libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;

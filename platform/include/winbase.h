@@ -76,6 +76,9 @@ void WINAPI SetLastError(DWORD code);
 DWORD WINAPI GetFileAttributesA(LPCSTR path);
 BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists);
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_COPY_ALLOWED 0x00000002u
+BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL WINAPI DeleteFileA(LPCSTR path);
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                           DWORD disposition, DWORD flags, HANDLE template_file);
@@ -142,6 +145,8 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int length, LPSTR text, int size,
                                LPCSTR default_char, LPBOOL used_default);
 UINT WINAPI GetACP(void);
+// TRUE when `c` is the first byte of a double-byte character in the ANSI code page.
+BOOL WINAPI IsDBCSLeadByte(BYTE c);
 
 #ifdef __cplusplus
 }

@@ -91,6 +91,8 @@ typedef HANDLE HGLOBAL;
 #define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xff))
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
+// A resource named by number rather than by a string.
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 
 typedef struct tagPOINT {
     LONG x;
@@ -161,5 +163,6 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #include "winuser.h"
 #include "oleauto.h"
 #include "crtextras.h"
+#include "commdlg.h"
 
 #endif

@@ -88,6 +88,9 @@ extern "C" {
 // Notification codes of buttons (high word of WM_COMMAND's wParam)
 #define BN_CLICKED 0
 
+// Button messages
+#define BM_CLICK 0x00F5
+
 // Mouse key state (wParam of mouse messages)
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -159,6 +162,17 @@ extern "C" {
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
 
 // Window styles
 #define WS_OVERLAPPED 0x00000000L
@@ -304,6 +318,7 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 
 HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
 BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+DWORD WINAPI CheckMenuItem(HMENU menu, UINT id, UINT check);
 int WINAPI GetMenuItemCount(HMENU menu);
 UINT WINAPI GetMenuItemID(HMENU menu, int position);
 int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);
@@ -324,6 +339,11 @@ BOOL WINAPI IntersectRect(LPRECT dest, const RECT* a, const RECT* b);
 BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 BOOL WINAPI PtInRect(const RECT* rect, POINT point);
 BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
+
+// Characters of ANSI text: the next one (the text itself at its end), and
+// the one before `current` (`start` at the start).
+LPSTR WINAPI CharNextA(LPCSTR text);
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current);
 
 #ifdef __cplusplus
 }

@@ -329,6 +329,31 @@ UINT WINAPI GetACP(void) {
     return 932;
 }
 
+BOOL WINAPI IsDBCSLeadByte(BYTE c) {
+    return is_lead_byte(c) ? TRUE : FALSE;
+}
+
+LPSTR WINAPI CharNextA(LPCSTR text) {
+    if (text == nullptr || *text == '\0')
+        return const_cast<LPSTR>(text);
+    // A lead byte that ends the text is a character of its own.
+    size_t width = is_lead_byte(static_cast<unsigned char>(text[0])) && text[1] != '\0' ? 2 : 1;
+    return const_cast<LPSTR>(text + width);
+}
+
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current) {
+    if (start == nullptr || current == nullptr || current <= start)
+        return const_cast<LPSTR>(start);
+    // Only a walk from the start tells a trail byte from a lead byte.
+    const char* p = start;
+    for (;;) {
+        const char* next = CharNextA(p);
+        if (next >= current || next == p)
+            return const_cast<LPSTR>(p);
+        p = next;
+    }
+}
+
 int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR wide,
                                int wide_size) {
     orvik_kernel::code_page page;

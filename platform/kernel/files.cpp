@@ -249,6 +249,114 @@ void set_error_two_paths(int err, const std::string& from, const std::string& to
         set_error_from_errno(err, from);
 }
 
+// A move that refuses an existing target; across devices it copies and then
+// removes the source when `copy_allowed`, as the platform's MoveFileA does.
+BOOL move_keeping_target(const std::string& f, const std::string& t, bool copy_allowed) {
+    if (renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
+        return TRUE;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // The file system cannot refuse a replacement by itself: a new link
+        // fails on an existing name, and only then is the old name dropped.
+        if (exists(t)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (link(f.c_str(), t.c_str()) == 0) {
+            unlink(f.c_str());
+            return TRUE;
+        }
+        err = errno;
+        if (err == EEXIST) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (err == EPERM || err == EMLINK || err == ENOTSUP) {
+            if (rename(f.c_str(), t.c_str()) == 0)
+                return TRUE;
+            err = errno;
+        }
+    }
+    if (err == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (err == EXDEV && !copy_allowed) {
+        SetLastError(ERROR_NOT_SAME_DEVICE);
+        return FALSE;
+    }
+    if (err == EXDEV) {
+        struct stat st;
+        if (lstat(f.c_str(), &st) != 0) {
+            set_error_from_errno(errno, f);
+            return FALSE;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            SetLastError(ERROR_NOT_SAME_DEVICE);
+            return FALSE;
+        }
+        if (!copy_file(f, t, true)) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (unlink(f.c_str()) != 0) {
+            int unlink_err = errno;
+            unlink(t.c_str());
+            set_error_from_errno(unlink_err, f);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    set_error_two_paths(err, f, t);
+    return FALSE;
+}
+
+// A move that replaces an existing target in one step (rename(2)), so no
+// moment exists without a file under the target's name. Neither name is
+// followed: a link at either is moved or replaced itself.
+BOOL move_replacing_target(const std::string& f, const std::string& t, bool copy_allowed) {
+    struct stat source;
+    if (lstat(f.c_str(), &source) != 0) {
+        set_error_from_errno(errno, f);
+        return FALSE;
+    }
+    struct stat target;
+    if (lstat(t.c_str(), &target) == 0 &&
+        !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
+        // Only a file replaces a file; a folder is never replaced nor replaces.
+        if (S_ISDIR(source.st_mode) || S_ISDIR(target.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        // The platform refuses to replace a read-only file, although the host
+        // would only ask for rights on the folder.
+        if (S_ISREG(target.st_mode) && faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    // Two names of one file: rename(2) leaves it as it is and succeeds.
+    if (rename(f.c_str(), t.c_str()) == 0)
+        return TRUE;
+    int err = errno;
+    if (err != EXDEV) {
+        set_error_two_paths(err, f, t);
+        return FALSE;
+    }
+    if (!copy_allowed || !S_ISREG(source.st_mode)) {
+        SetLastError(ERROR_NOT_SAME_DEVICE);
+        return FALSE;
+    }
+    if (!copy_file(f, t, false))
+        return FALSE;
+    // As on the platform: a source that cannot be removed stays, and the move
+    // still counts as made.
+    unlink(f.c_str());
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -291,60 +399,21 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
     std::string f, t;
     if (!host_path(from, f) || !host_path(to, t))
         return FALSE;
-    if (renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
-        return TRUE;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // The file system cannot refuse a replacement by itself: a new link
-        // fails on an existing name, and only then is the old name dropped.
-        if (exists(t)) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-        if (link(f.c_str(), t.c_str()) == 0) {
-            unlink(f.c_str());
-            return TRUE;
-        }
-        err = errno;
-        if (err == EEXIST) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-        if (err == EPERM || err == EMLINK || err == ENOTSUP) {
-            if (rename(f.c_str(), t.c_str()) == 0)
-                return TRUE;
-            err = errno;
-        }
-    }
-    if (err == EEXIST) {
-        SetLastError(ERROR_ALREADY_EXISTS);
+    return move_keeping_target(f, t, true);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (err == EXDEV) {
-        struct stat st;
-        if (lstat(f.c_str(), &st) != 0) {
-            set_error_from_errno(errno, f);
-            return FALSE;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            SetLastError(ERROR_NOT_SAME_DEVICE);
-            return FALSE;
-        }
-        if (!copy_file(f, t, true)) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-        if (unlink(f.c_str()) != 0) {
-            int unlink_err = errno;
-            unlink(t.c_str());
-            set_error_from_errno(unlink_err, f);
-            return FALSE;
-        }
-        return TRUE;
-    }
-    set_error_two_paths(err, f, t);
-    return FALSE;
+    std::string f, t;
+    if (!host_path(from, f) || !host_path(to, t))
+        return FALSE;
+    const bool copy_allowed = (flags & MOVEFILE_COPY_ALLOWED) != 0;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) != 0)
+        return move_replacing_target(f, t, copy_allowed);
+    return move_keeping_target(f, t, copy_allowed);
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR path) {

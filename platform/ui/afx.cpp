@@ -221,10 +221,11 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
     if (OnCmdMsg(id, code, nullptr, nullptr)) {
         return TRUE;
     }
-    // Commands a top-level window leaves alone reach the application.
+    // Commands a top-level window leaves alone reach the application; system
+    // commands (SC_SIZE and above) do not.
     if (GetParent() == nullptr || dynamic_cast<CDialog*>(this) != nullptr) {
         CWinApp* app = AfxGetApp();
-        if (app != nullptr && code == 0 && id < 0xF000 && app->OnCmdMsg(id, code, nullptr, nullptr)) {
+        if (app != nullptr && code == 0 && id < SC_SIZE && app->OnCmdMsg(id, code, nullptr, nullptr)) {
             return TRUE;
         }
     }
@@ -286,11 +287,11 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 CDialog::~CDialog() {}
 
 INT_PTR CDialog::DoModal() {
-    uintptr_t name = reinterpret_cast<uintptr_t>(m_lpszTemplateName);
-    if (name == 0 || (name >> 16) != 0 || m_hWnd != nullptr) {
+    if (m_lpszTemplateName == nullptr || !IS_INTRESOURCE(m_lpszTemplateName) || m_hWnd != nullptr) {
         return -1;
     }
-    const ORVIK_DIALOG_TEMPLATE* t = orvik_find_dialog(static_cast<UINT>(name));
+    const ORVIK_DIALOG_TEMPLATE* t =
+        orvik_find_dialog(LOWORD(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName)));
     if (t == nullptr) {
         return -1;
     }
@@ -486,6 +487,9 @@ int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
 
 namespace orvik_ui {
 
+// The framework's string of the application's title (AFX_IDS_APP_TITLE).
+const UINT kAppTitleString = 0xE000;
+
 void set_application_names(CWinApp* app) {
     if (app == nullptr || (app->m_pszAppName != nullptr && app->m_pszExeName != nullptr)) {
         return;
@@ -496,15 +500,8 @@ void set_application_names(CWinApp* app) {
         path[n <= MAX_PATH ? n : MAX_PATH] = '\0';
         // The base name: after the last separator, before the last dot.
         const char* base = path;
-        for (const char* p = path; *p != '\0'; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-                if (p[1] != '\0') {
-                    ++p;
-                }
-                continue;
-            }
-            if (c == '\\' || c == '/') {
+        for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+            if (*p == '\\' || *p == '/') {
                 base = p + 1;
             }
         }
@@ -517,7 +514,7 @@ void set_application_names(CWinApp* app) {
     }
     if (app->m_pszAppName == nullptr) {
         // The application's title string, else the executable's name.
-        const char* title = orvik_find_string(0xE000);
+        const char* title = orvik_find_string(kAppTitleString);
         app->m_pszAppName = copy_text(title != nullptr && *title != '\0' ? title : app->m_pszExeName);
     }
     g_module_state.m_lpszCurrentAppName = app->m_pszAppName;
@@ -534,6 +531,10 @@ CGdiObject::~CGdiObject() {
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {
     if (hObject == nullptr) {
         return FALSE;
+    }
+    // The handle this object held is its own: released, not lost.
+    if (m_hObject != nullptr && m_hObject != hObject) {
+        DeleteObject();
     }
     m_hObject = hObject;
     return TRUE;

@@ -15,6 +15,11 @@ namespace orvik_ui {
 
 namespace {
 
+// A horizontal dialog unit is a quarter of the base width, a vertical one an
+// eighth of the base height.
+const int kUnitsPerBaseX = 4;
+const int kUnitsPerBaseY = 8;
+
 // Dialog units to pixels with the dialog font's base units, rounded as the
 // platform's MulDiv rounds.
 int units(int value, int base, int divisor) {
@@ -23,8 +28,8 @@ int units(int value, int base, int divisor) {
 }
 
 QRect dialog_rect(const ui_window* w, int x, int y, int cx, int cy) {
-    return QRect(units(x, w->base_x, 4), units(y, w->base_y, 8), units(cx, w->base_x, 4),
-                 units(cy, w->base_y, 8));
+    return QRect(units(x, w->base_x, kUnitsPerBaseX), units(y, w->base_y, kUnitsPerBaseY),
+                 units(cx, w->base_x, kUnitsPerBaseX), units(cy, w->base_y, kUnitsPerBaseY));
 }
 
 QString font_family(const char* face) {
@@ -212,7 +217,7 @@ void press_default(ui_window* dialog) {
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
     ui_window* owner_window = find_window(owner);
     QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
-    auto* widget = new dialog_widget(nullptr);
+    auto* widget = new dialog_widget;
     ui_window* w = add_window(window_kind::dialog, widget);
     w->dialog_template = t;
     w->style = t->style;
@@ -277,9 +282,8 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
         }
     }
     // The whole client area is to be painted when first shown.
-    QImage back(client.size(), QImage::Format_RGB32);
-    back.fill(face_color(w));
-    w->back = back;
+    w->back = std::make_shared<QImage>(client.size(), QImage::Format_RGB32);
+    w->back->fill(face_color(w));
     w->update = QRegion(QRect(QPoint(0, 0), client.size()));
     w->erase_pending = true;
     return w->handle;
@@ -301,6 +305,7 @@ INT_PTR run_modal(ui_window* w) {
     QWidget* widget = w->widget;
     w->covered = remember_focus(w->owner);
     widget->setWindowModality(Qt::ApplicationModal);
+    w->style |= WS_VISIBLE;
     widget->show();
     widget->activateWindow();
     if (set_focus && first_handle != nullptr && IsWindow(first_handle)) {
@@ -483,7 +488,7 @@ BOOL is_dialog_message(HWND dialog, MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         switch (msg->wParam) {
             case VK_TAB:
-                move_focus(d, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                move_focus(d, GetKeyState(VK_SHIFT) < 0);  // the high bit: held
                 return TRUE;
             case VK_RETURN:
                 press_default(d);
@@ -496,7 +501,7 @@ BOOL is_dialog_message(HWND dialog, MSG* msg) {
                 break;
         }
     }
-    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 0x1B)) {
+    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == '\x1b')) {
         return TRUE;
     }
     return FALSE;

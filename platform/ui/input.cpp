@@ -3,7 +3,6 @@
 // else sees them.
 #include "ui_internal.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -17,116 +16,25 @@ namespace {
 
 Qt::KeyboardModifiers g_modifiers;
 std::set<UINT> g_keys_down;
+// GetKeyState's high bit: the key is held.
+const SHORT kKeyHeld = static_cast<SHORT>(0x8000);
 
-struct key_code {
-    int qt;
-    UINT vk;
-};
+// Where the layer last saw the mouse, on the screen. Asking the window system
+// would cost a round trip per key; it is asked once, for a key that comes
+// before any mouse event.
+QPoint g_mouse;
+bool g_mouse_seen = false;
 
-const key_code kKeys[] = {
-    {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_Clear, VK_CLEAR},      {Qt::Key_Home, VK_HOME},       {Qt::Key_End, VK_END},
-    {Qt::Key_Left, VK_LEFT},        {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},
-    {Qt::Key_Down, VK_DOWN},        {Qt::Key_PageUp, VK_PRIOR},    {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL},
-    {Qt::Key_Space, VK_SPACE},      {Qt::Key_Semicolon, 0xBA},     {Qt::Key_Equal, 0xBB},
-    {Qt::Key_Comma, 0xBC},          {Qt::Key_Minus, 0xBD},         {Qt::Key_Period, 0xBE},
-    {Qt::Key_Slash, 0xBF},          {Qt::Key_QuoteLeft, 0xC0},     {Qt::Key_BracketLeft, 0xDB},
-    {Qt::Key_Backslash, 0xDC},      {Qt::Key_BracketRight, 0xDD},  {Qt::Key_Apostrophe, 0xDE},
-};
-
-// Scan codes of the platform's keyboard (set 1); the extended ones carry 0x100.
-UINT scan_code_of(UINT vk) {
-    static const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const UINT row_start[] = {0x10, 0x1E, 0x2C};
-    if (vk >= 'A' && vk <= 'Z') {
-        for (int r = 0; r < 3; ++r) {
-            for (const char* p = rows[r]; *p != '\0'; ++p) {
-                if (static_cast<UINT>(*p) == vk) {
-                    return row_start[r] + static_cast<UINT>(p - rows[r]);
-                }
-            }
-        }
-    }
-    if (vk >= '1' && vk <= '9') {
-        return 0x02 + (vk - '1');
-    }
-    if (vk >= VK_F1 && vk <= VK_F10) {
-        return 0x3B + (vk - VK_F1);
-    }
-    switch (vk) {
-        case '0':
-            return 0x0B;
-        case VK_ESCAPE:
-            return 0x01;
-        case VK_BACK:
-            return 0x0E;
-        case VK_TAB:
-            return 0x0F;
-        case VK_RETURN:
-            return 0x1C;
-        case VK_CONTROL:
-            return 0x1D;
-        case VK_SHIFT:
-            return 0x2A;
-        case VK_MENU:
-            return 0x38;
-        case VK_SPACE:
-            return 0x39;
-        case VK_F11:
-            return 0x57;
-        case VK_F12:
-            return 0x58;
-        case VK_HOME:
-            return 0x147;
-        case VK_UP:
-            return 0x148;
-        case VK_PRIOR:
-            return 0x149;
-        case VK_LEFT:
-            return 0x14B;
-        case VK_RIGHT:
-            return 0x14D;
-        case VK_END:
-            return 0x14F;
-        case VK_DOWN:
-            return 0x150;
-        case VK_NEXT:
-            return 0x151;
-        case VK_INSERT:
-            return 0x152;
-        case VK_DELETE:
-            return 0x153;
-        default:
-            return 0;
-    }
-}
-
-LPARAM key_lparam(UINT vk, bool press, bool repeat, bool alt) {
-    UINT scan = scan_code_of(vk);
-    LPARAM l = 1;  // repeat count
-    l |= static_cast<LPARAM>(scan & 0xFF) << 16;
-    if (scan & 0x100) {
-        l |= static_cast<LPARAM>(1) << 24;
-    }
-    if (alt) {
-        l |= static_cast<LPARAM>(1) << 29;
-    }
-    if (!press || repeat) {
-        l |= static_cast<LPARAM>(1) << 30;  // the key was down before
-    }
-    if (!press) {
-        l |= static_cast<LPARAM>(static_cast<DWORD>(1u << 31));
-    }
-    return static_cast<LPARAM>(static_cast<DWORD>(l));
+void saw_mouse(const QPointF& global) {
+    g_mouse = global.toPoint();
+    g_mouse_seen = true;
 }
 
 POINT cursor_point() {
-    QPoint p = QCursor::pos();
-    POINT out = {p.x(), p.y()};
+    if (!g_mouse_seen) {
+        saw_mouse(QCursor::pos());
+    }
+    POINT out = {g_mouse.x(), g_mouse.y()};
     return out;
 }
 
@@ -134,51 +42,51 @@ ui_window* top_of(ui_window* w) {
     return w->parent != nullptr ? w->parent : w;
 }
 
-bool handle_key(QWidget* receiver, QKeyEvent* e) {
+// The platform's window a key event is for: null when the event is not one
+// of its messages.
+ui_window* key_target(QWidget* receiver) {
     ui_window* target = window_of_widget(receiver);
     if (target == nullptr) {
-        return false;
+        return nullptr;
     }
     // Qt hands a key the receiver did not take on to its parents: only the
     // first delivery, to the focus widget, is the platform's message.
     if (target->kind != window_kind::menu) {
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr ? receiver != focus : !receiver->isWindow()) {
-            return false;
+            return nullptr;
         }
     }
-    bool press = e->type() == QEvent::KeyPress;
-    g_modifiers = e->modifiers();
-    UINT vk = virtual_key(e->key(), e->modifiers(), e->nativeScanCode(), nullptr, nullptr);
-    if (vk == 0) {
-        return false;
-    }
-    bool dialog_family = target->kind == window_kind::dialog || target->kind == window_kind::button ||
-                         target->kind == window_kind::static_text || target->kind == window_kind::static_icon;
-    if (press) {
-        g_keys_down.insert(vk);
-    } else {
-        if (e->isAutoRepeat()) {
-            // The platform repeats key-downs only.
-            return dialog_family;
-        }
-        g_keys_down.erase(vk);
-    }
-    bool alt = (e->modifiers() & Qt::AltModifier) != 0;
-    UINT message;
-    if (press) {
-        message = alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    } else {
-        message = alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP;
-    }
-    MSG msg = {};
-    msg.hwnd = target->handle;
-    msg.message = message;
-    msg.wParam = vk;
-    msg.lParam = key_lparam(vk, press, press && e->isAutoRepeat(), alt);
-    msg.time = static_cast<DWORD>(e->timestamp());
-    msg.pt = cursor_point();
+    return target;
+}
 
+bool is_dialog_family(const ui_window* w) {
+    return w->kind == window_kind::dialog || w->kind == window_kind::button ||
+           w->kind == window_kind::static_text || w->kind == window_kind::static_icon;
+}
+
+// The WM_CHAR messages of a key press, one per byte of its text; each passes
+// the pre-translation first.
+void send_characters(HWND handle, const MSG& key, const QString& text) {
+    std::string bytes = to_ansi(text);
+    for (char c : bytes) {
+        if (!IsWindow(handle)) {
+            break;
+        }
+        MSG ch = key;
+        ch.message = WM_CHAR;
+        ch.wParam = static_cast<unsigned char>(c);
+        if (!pretranslate(&ch) && IsWindow(handle)) {
+            SendMessageA(handle, WM_CHAR, ch.wParam, ch.lParam);
+        }
+    }
+}
+
+// Routing: a menu or a message box gets the key through the message filter
+// only; a dialog's window through the pre-translation, then the system keys,
+// the control or the dialog itself.
+bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
+    UINT vk = static_cast<UINT>(msg.wParam);
     if (target->kind == window_kind::menu) {
         return call_message_filter(MSGF_MENU, &msg) != FALSE;
     }
@@ -200,47 +108,46 @@ bool handle_key(QWidget* receiver, QKeyEvent* e) {
     if (target == nullptr) {
         return true;
     }
-    if (message == WM_SYSKEYDOWN) {
-        // The window's keyboard menu: Alt+Space opens the system menu, Alt+F4 closes.
-        if (vk == VK_SPACE) {
-            SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
-        } else if (vk == VK_F4) {
-            SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else if (ui_window* dialog = find_window(top)) {
-            // Alt and a button's mnemonic press the button.
-            for (ui_window* c : dialog->children) {
-                auto* button = qobject_cast<QAbstractButton*>(c->widget.data());
-                if (button != nullptr && button->isEnabled() && button->isVisibleTo(dialog->widget) &&
-                    mnemonic_of(button->text()) == vk) {
-                    SendMessageA(c->handle, 0x00F5 /* BM_CLICK */, 0, 0);
-                    break;
-                }
-            }
-        }
+    if (msg.message == WM_SYSKEYDOWN) {
+        handle_system_key(top, vk);
         return true;
     }
-    if (message == WM_SYSKEYUP) {
+    if (msg.message == WM_SYSKEYUP) {
         return true;
     }
     if (target->kind != window_kind::dialog) {
         return false;  // the control has it
     }
-    SendMessageA(handle, message, msg.wParam, msg.lParam);
-    if (press && !e->text().isEmpty()) {
-        std::string bytes = to_ansi(e->text());
-        for (char c : bytes) {
-            if (!IsWindow(handle)) {
-                break;
-            }
-            MSG ch = msg;
-            ch.message = WM_CHAR;
-            ch.wParam = static_cast<unsigned char>(c);
-            if (!pretranslate(&ch) && IsWindow(handle)) {
-                SendMessageA(handle, WM_CHAR, ch.wParam, ch.lParam);
-            }
-        }
+    SendMessageA(handle, msg.message, msg.wParam, msg.lParam);
+    if (e->type() == QEvent::KeyPress && !e->text().isEmpty()) {
+        send_characters(handle, msg, e->text());
     }
     return true;
+}
+
+bool handle_key(QWidget* receiver, QKeyEvent* e) {
+    ui_window* target = key_target(receiver);
+    if (target == nullptr) {
+        return false;
+    }
+    bool press = e->type() == QEvent::KeyPress;
+    g_modifiers = e->modifiers();
+    UINT vk = virtual_key(e->key(), e->modifiers(), e->nativeScanCode(), nullptr, nullptr);
+    if (vk == 0) {
+        return false;
+    }
+    if (press) {
+        g_keys_down.insert(vk);
+    } else {
+        if (e->isAutoRepeat()) {
+            // The platform repeats key-downs only.
+            return is_dialog_family(target);
+        }
+        g_keys_down.erase(vk);
+    }
+    MSG msg = key_message(target->handle, vk, e);
+    msg.pt = cursor_point();
+    return route_key(target, msg, e);
 }
 
 bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
@@ -306,6 +213,21 @@ class input_filter : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+                saw_mouse(static_cast<QMouseEvent*>(event)->globalPosition());
+                break;
+            case QEvent::Enter:
+                if (auto* enter = dynamic_cast<QEnterEvent*>(event)) {
+                    saw_mouse(enter->globalPosition());
+                }
+                break;
+            default:
+                break;
+        }
+        switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
                 if (QWidget* w = qobject_cast<QWidget*>(object)) {
@@ -327,49 +249,14 @@ public:
 
 }  // namespace
 
-UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32, UINT* scan_code, bool* extended) {
-    UINT vk = 0;
-    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
-        vk = static_cast<UINT>(qt_key);
-    } else if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
-        vk = (modifiers & Qt::KeypadModifier) ? VK_NUMPAD0 + static_cast<UINT>(qt_key - Qt::Key_0)
-                                              : static_cast<UINT>(qt_key);
-    } else if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F12) {
-        vk = VK_F1 + static_cast<UINT>(qt_key - Qt::Key_F1);
-    } else if ((modifiers & Qt::KeypadModifier) && qt_key == Qt::Key_Asterisk) {
-        vk = VK_MULTIPLY;
-    } else if ((modifiers & Qt::KeypadModifier) && qt_key == Qt::Key_Plus) {
-        vk = VK_ADD;
-    } else if ((modifiers & Qt::KeypadModifier) && qt_key == Qt::Key_Minus) {
-        vk = VK_SUBTRACT;
-    } else if ((modifiers & Qt::KeypadModifier) && qt_key == Qt::Key_Period) {
-        vk = VK_DECIMAL;
-    } else if ((modifiers & Qt::KeypadModifier) && qt_key == Qt::Key_Slash) {
-        vk = VK_DIVIDE;
-    } else {
-        for (const key_code& k : kKeys) {
-            if (k.qt == qt_key) {
-                vk = k.vk;
-                break;
-            }
-        }
-    }
-    UINT scan = scan_code_of(vk);
-    if (scan_code != nullptr) {
-        *scan_code = scan & 0xFF;
-    }
-    if (extended != nullptr) {
-        *extended = (scan & 0x100) != 0;
-    }
-    return vk;
-}
-
 void install_input_filter() {
-    static input_filter* filter = nullptr;
-    if (filter == nullptr && QCoreApplication::instance() != nullptr) {
+    // The filter goes with its application object; a later one gets its own.
+    static QPointer<input_filter> filter;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && (filter == nullptr || filter->parent() != app)) {
         filter = new input_filter;
-        filter->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(filter);
+        filter->setParent(app);
+        app->installEventFilter(filter);
     }
 }
 
@@ -392,5 +279,5 @@ extern "C" SHORT WINAPI GetKeyState(int vk) {
             down = g_keys_down.count(static_cast<UINT>(vk)) != 0;
             break;
     }
-    return down ? static_cast<SHORT>(0x8000) : 0;
+    return down ? kKeyHeld : 0;
 }

@@ -19,7 +19,7 @@ struct menu {
 
 struct menu_registry {
     std::map<uintptr_t, std::unique_ptr<menu>> menus;
-    uintptr_t next_handle = 0x20010;
+    uintptr_t next_handle = kFirstMenuHandle;
 };
 
 menu_registry& menus() {
@@ -37,7 +37,7 @@ HMENU create_menu() {
     auto& r = menus();
     std::unique_ptr<menu> m(new menu);
     m->handle = reinterpret_cast<HMENU>(r.next_handle);
-    r.next_handle += 4;
+    r.next_handle += kHandleStep;
     m->wrapper.m_hMenu = m->handle;
     HMENU handle = m->handle;
     r.menus[reinterpret_cast<uintptr_t>(handle)] = std::move(m);
@@ -122,12 +122,15 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
                 Qt::QueuedConnection);
         }
     }
+    // The window has its focus back once the menu is gone, as after a modal window.
+    covered_focus covered = remember_focus(handle);
     QAction* chosen = popup->exec(global_position);
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
     if (ui_window* again = find_window(menu_handle)) {
         remove_window(again);
     }
     delete popup.data();
+    give_back_focus(covered);
     if (id != 0 && IsWindow(handle)) {
         SendMessageA(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));
     }
@@ -157,6 +160,21 @@ HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
         w->system_menu = create_system_menu();
     }
     return w->system_menu;
+}
+
+DWORD WINAPI CheckMenuItem(HMENU handle, UINT id, UINT check) {
+    menu* m = find_menu(handle);
+    if (m == nullptr || (check & MF_BYPOSITION) != 0) {
+        return (DWORD)-1;  // items are found by command only here
+    }
+    for (menu_item& item : m->items) {
+        if (!(item.flags & MF_SEPARATOR) && item.id == id) {
+            DWORD previous = item.flags & MF_CHECKED;
+            item.flags = (item.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+            return previous;
+        }
+    }
+    return (DWORD)-1;
 }
 
 BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
@@ -202,16 +220,7 @@ int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT fl
         return static_cast<int>(i->text.size());
     }
     // Cut to the buffer by whole characters, never after a lead byte alone.
-    size_t limit = std::min(i->text.size(), static_cast<size_t>(size - 1));
-    size_t n = 0;
-    while (n < limit) {
-        unsigned char c = static_cast<unsigned char>(i->text[n]);
-        size_t width = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
-        if (n + width > limit) {
-            break;
-        }
-        n += width;
-    }
+    size_t n = whole_characters(i->text.c_str(), static_cast<size_t>(size - 1));
     memcpy(text, i->text.data(), n);
     text[n] = '\0';
     return static_cast<int>(n);

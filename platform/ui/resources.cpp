@@ -21,10 +21,6 @@ std::map<UINT, HICON>& icon_cache() {
     return *cache;
 }
 
-bool is_int_resource(LPCSTR name) {
-    return (reinterpret_cast<uintptr_t>(name) >> 16) == 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -88,24 +84,14 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
         return 0;
     }
     // Cut to the buffer by whole characters, as the platform truncates.
-    size_t length = strlen(text);
-    size_t limit = static_cast<size_t>(size - 1);
-    size_t n = 0;
-    while (n < length) {
-        unsigned char c = static_cast<unsigned char>(text[n]);
-        size_t width = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && n + 1 < length ? 2 : 1;
-        if (n + width > limit) {
-            break;
-        }
-        n += width;
-    }
+    size_t n = orvik_ui::whole_characters(text, static_cast<size_t>(size - 1));
     memcpy(buffer, text, n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
-    if (name == nullptr || !is_int_resource(name)) {
+    if (name == nullptr || !IS_INTRESOURCE(name)) {
         return nullptr;
     }
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
@@ -204,6 +190,18 @@ std::string to_ansi(const QString& text) {
     std::string bytes(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(text.size()), &bytes[0], length, nullptr, nullptr);
     return bytes;
+}
+
+size_t whole_characters(const char* text, size_t limit) {
+    const char* end = text;
+    while (*end != '\0') {
+        const char* next = CharNextA(end);
+        if (static_cast<size_t>(next - text) > limit) {
+            break;
+        }
+        end = next;
+    }
+    return static_cast<size_t>(end - text);
 }
 
 QString control_text(const char* text, bool mnemonic_for_qt) {

@@ -1,5 +1,21 @@
 // Private to the user-interface layer: the window and menu registries, the Qt
 // widgets behind the platform's windows, and the hooks of the test seam.
+//
+// How the layer models the platform. There is no message queue: Qt's own
+// event loop runs (a QEventLoop per modal window), and each Qt event that
+// means a message is turned into that message as it arrives and sent, that
+// is, the window's procedure is called at once (keys and clicks pass the
+// message filter and PreTranslateMessage first). SendMessage is always that
+// direct call; nothing is posted. A dialog is a top-level widget that paints from
+// its back buffer; its controls are native Qt widgets (push buttons, labels)
+// with no window procedure of their own: a message sent to a control gets
+// the default handling of its kind (BM_CLICK clicks it, the text calls read
+// the widget), and a button's clicked signal becomes WM_COMMAND/BN_CLICKED to
+// its dialog. Keys and clicks are caught by one application-wide input filter
+// before Qt delivers them; the system keys (Alt+Space, Alt+F4, Alt and a
+// mnemonic) are handled there too, after the pre-translation, so no window
+// procedure ever sees WM_SYSKEYDOWN and the default handling has no system
+// key code.
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
@@ -20,9 +36,16 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
 class QMenu;
 
 namespace orvik_ui {
+
+// Handles of windows and menus: spaced by four, as the platform's are, and
+// never reused.
+const uintptr_t kFirstWindowHandle = 0x10010;
+const uintptr_t kFirstMenuHandle = 0x20010;
+const uintptr_t kHandleStep = 4;
 
 enum class window_kind { dialog, button, static_text, static_icon, message_box, menu };
 
@@ -38,8 +61,7 @@ struct covered_focus {
 // The top-level widget of a dialog; it is also the dialog's client area.
 class dialog_widget : public QWidget {
 public:
-    explicit dialog_widget(ui_window* owner);
-    ui_window* m_window;
+    dialog_widget();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,7 +101,8 @@ struct ui_window {
     covered_focus covered;  // while the dialog runs modally
 
     // Painting: the back buffer the client area shows, and the update region.
-    QImage back;
+    // Shared with the paint contexts drawing on it, which may outlive it.
+    std::shared_ptr<QImage> back;
     QRegion update;
     bool erase_pending = false;
     bool painting = false;
@@ -134,7 +157,14 @@ int run_program(int argc, char** argv);
 // Makes sure the application's names are set (from the executable's name).
 void set_application_names(CWinApp* app);
 void paint_window(ui_window* w, QPaintEvent* event);
+// Brings a dialog's back buffer to its client size; what the old buffer did
+// not cover becomes part of the update region.
+void resize_back_buffer(ui_window* w);
 QRect client_rect(const ui_window* w);
+QRect rect_of(const RECT& r);
+RECT rect_of(const QRect& r);
+// Top-left of the client area on the screen.
+QPoint client_origin(const ui_window* w);
 // Sets a top-level window's client area on the screen.
 void place_top_level(ui_window* w, const QRect& client);
 struct frame_metrics {
@@ -156,6 +186,8 @@ const std::vector<menu_item>* menu_items(HMENU menu);
 // Text: CP932 at the platform's interface, UTF-16 in Qt.
 QString from_ansi(const char* text);
 std::string to_ansi(const QString& text);
+// Bytes of `text` that fit in `limit` without cutting a character in two.
+size_t whole_characters(const char* text, size_t limit);
 // The text of a static control or a button: "&&" is "&", a single "&" marks
 // the mnemonic.
 QString control_text(const char* text, bool mnemonic_for_qt);
@@ -173,6 +205,10 @@ void install_input_filter();
 // Virtual key and scan code of a Qt key, 0 when the platform has none.
 UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
                  bool* extended);
+// The key message of a Qt key event for `target`, all but its cursor position.
+MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
+// A WM_SYSKEYDOWN of a dialog's window `top` that the pre-translation left.
+void handle_system_key(HWND top, UINT vk);
 
 // Test seam hooks: run when a modal window has been shown, inside its loop.
 struct test_hooks {
@@ -180,6 +216,9 @@ struct test_hooks {
     std::function<void(QMenu*, ui_window*)> menu_shown;
     std::function<void(const std::string&, const std::string&)> message_box;
     std::function<void(UINT)> dialog_shown;
+    // Answers a save-file dialog in its place: (title, initial name) in, the
+    // chosen path out (CP932); false cancels.
+    std::function<bool(const std::string&, const std::string&, std::string&)> save_file;
 };
 test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);

@@ -390,14 +390,19 @@ TEST_F(Window, ClickWithoutACourseIsRefused) {
     });
 }
 
-TEST_F(Window, SystemMenuEndsWithTheAboutItem) {
+TEST_F(Window, SystemMenuEndsWithTheAboutItemThenTheTrailAndTheSaveItems) {
     run([&](OrvikDlg& dlg, HWND window) {
         auto items = orvik_test_system_menu_items(window);
-        ASSERT_GE(items.size(), 2u);
-        EXPECT_EQ(0u, items[items.size() - 2].first) << "a separator first";
-        EXPECT_EQ("", items[items.size() - 2].second);
-        EXPECT_EQ(16u, items.back().first);
-        EXPECT_EQ("Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)...", items.back().second);
+        ASSERT_GE(items.size(), 4u);
+        size_t at = items.size() - 4;
+        EXPECT_EQ(0u, items[at].first) << "a separator first";
+        EXPECT_EQ("", items[at].second);
+        EXPECT_EQ(16u, items[at + 1].first);
+        EXPECT_EQ("Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)...", items[at + 1].second);
+        EXPECT_EQ(UINT(IDM_SHOW_TRAIL), items[at + 2].first);
+        EXPECT_EQ("軌跡を表示(&T)", items[at + 2].second);
+        EXPECT_EQ(UINT(IDM_SAVE_DRIVE), items[at + 3].first);
+        EXPECT_EQ("走行を保存(&S)", items[at + 3].second);
     });
 }
 
@@ -612,6 +617,15 @@ TEST_F(Window, EndButtonClosesTheWindow) {
     INT_PTR result = run([&](OrvikDlg& dlg, HWND window) { click_control(window, IDOK); });
     EXPECT_EQ(IDOK, result);
     EXPECT_EQ(nullptr, theApp.m_dialog_hwnd);
+}
+
+// One window object run twice holds one pen and one brush, not two of each.
+TEST_F(Window, RunTwiceKeepsOnePenAndOneBrush) {
+    OrvikDlg dlg;
+    for (int run = 1; run <= 2; ++run) {
+        orvik_test_run_modal(dlg, [&](HWND window) { click_control(window, IDOK); });
+        EXPECT_EQ(m_objects + 2, orvik_gdi_live_object_count()) << "after run " << run;
+    }
 }
 
 TEST_F(Window, ShowsTheRobotIcon) {

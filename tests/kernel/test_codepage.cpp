@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 namespace {
 
 const WCHAR k_sentinel = 0xABCD;
@@ -357,5 +359,74 @@ TEST(code_pages, still_convert_while_static_objects_are_destroyed) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+// ---- Characters of ANSI text ---------------------------------------------------------
+
+TEST(ansi_characters, lead_bytes_are_those_of_code_page_932) {
+    struct row {
+        unsigned char byte;
+        BOOL lead;
+    };
+    const row rows[] = {{0x00, FALSE}, {0x40, FALSE}, {0x5C, FALSE}, {0x7F, FALSE}, {0x80, FALSE},
+                        {0x81, TRUE},  {0x9F, TRUE},  {0xA0, FALSE}, {0xA1, FALSE}, {0xDF, FALSE},
+                        {0xE0, TRUE},  {0xFC, TRUE},  {0xFD, FALSE}, {0xFF, FALSE}};
+    for (const row& r : rows) {
+        EXPECT_EQ(IsDBCSLeadByte(r.byte), r.lead) << "byte 0x" << std::hex << int(r.byte);
+    }
+}
+
+// Offsets of the character starts that CharNextA walks through, from the
+// text's start to its terminator.
+struct walk_case {
+    const char* name;
+    std::string bytes;
+    std::vector<size_t> starts;
+};
+
+class ansi_walk : public ::testing::TestWithParam<walk_case> {};
+
+TEST_P(ansi_walk, next_and_previous_agree) {
+    const walk_case& c = GetParam();
+    const char* text = c.bytes.c_str();
+    std::vector<size_t> starts;
+    const char* p = text;
+    while (*p != '\0') {
+        starts.push_back(static_cast<size_t>(p - text));
+        p = CharNextA(p);
+    }
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(static_cast<size_t>(p - text), c.bytes.size()) << "the walk ends on the terminator";
+    EXPECT_EQ(CharNextA(p), p) << "the terminator is the end";
+    // Back from the terminator through the same starts.
+    std::vector<size_t> back;
+    for (const char* q = p; q != text;) {
+        q = CharPrevA(text, q);
+        back.insert(back.begin(), static_cast<size_t>(q - text));
+    }
+    EXPECT_EQ(back, c.starts);
+    EXPECT_EQ(CharPrevA(text, text), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(texts, ansi_walk,
+                         ::testing::Values(walk_case{"ascii", "ab\\c", {0, 1, 2, 3}},
+                                           // 表 is 0x95 0x5C: its second byte is not a separator.
+                                           walk_case{"trail_byte_like_a_backslash", "a\x95\x5C\\", {0, 1, 3}},
+                                           walk_case{"half_width_katakana_are_single", "\xB1\xB2", {0, 1}},
+                                           walk_case{"lead_byte_alone_at_the_end",
+                                                     "\x82\xA0"
+                                                     "a\x82",
+                                                     {0, 2, 3}},
+                                           walk_case{"empty", "", {}}),
+                         [](const ::testing::TestParamInfo<walk_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ansi_characters, previous_inside_a_character_is_its_start) {
+    const char text[] = "\x82\xA0\x82\xA2";
+    EXPECT_EQ(CharPrevA(text, text + 3), text + 2);
+    EXPECT_EQ(CharPrevA(text, text + 1), text);
+    ORVIK_LINUX_ONLY("Wine reads through a null pointer; the documentation is silent on one");
+    EXPECT_EQ(CharNextA(nullptr), nullptr);
+}
 
 }  // namespace

@@ -594,18 +594,41 @@ TEST(move_file, renames_and_refuses_an_existing_target) {
     EXPECT_EQ(read_file(dir.file("sub2/to")), "moved");
 }
 
+// A folder "work" in `dir` that anyone may write in, for the read-only checks
+// that run as "nobody" when the tests run as root.
+std::string folder_anyone_writes_in(const temp_dir& dir) {
+    make_world_accessible(dir.path());
+    std::string work = dir.file("work");
+    mkdir(work.c_str(), 0777);
+    chmod(work.c_str(), 0777);
+    return work;
+}
+
+void write_file_with_mode(const std::string& path, const std::string& bytes, mode_t mode) {
+    write_file(path, bytes);
+    chmod(path.c_str(), mode);
+}
+
 #ifndef _WIN32  // Linux only: a second file system through TMPDIR
-TEST(move_file, across_file_systems_copies_then_removes) {
-    temp_dir here;
+// A second private folder in memory, usually on another file system than
+// `here`; null when it is on the same one or cannot be made.
+std::unique_ptr<temp_dir> folder_on_another_file_system(const temp_dir& here) {
     std::unique_ptr<temp_dir> there;
     {
-        // A second private folder in memory, usually another file system.
         env_override tmp("TMPDIR", "/dev/shm");
         there.reset(new temp_dir);
     }
     struct stat a, b;
-    ASSERT_EQ(stat(here.path().c_str(), &a), 0);
-    if (there->path().empty() || stat(there->path().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    if (stat(here.path().c_str(), &a) != 0 || there->path().empty() || stat(there->path().c_str(), &b) != 0 ||
+        a.st_dev == b.st_dev)
+        there.reset();
+    return there;
+}
+
+TEST(move_file, across_file_systems_copies_then_removes) {
+    temp_dir here;
+    std::unique_ptr<temp_dir> there = folder_on_another_file_system(here);
+    if (!there)
         GTEST_SKIP() << "no second file system for temporary files";
 
     std::string from = here.file("from"), to = there->file("to");
@@ -624,12 +647,129 @@ TEST(move_file, across_file_systems_copies_then_removes) {
     EXPECT_EQ(read_file(from), "again");
     EXPECT_EQ(read_file(to), "travels");
 
+    // MoveFileExA copies to another device only when allowed to.
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_EQ(read_file(to), "travels");
+    ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_FALSE(entry_exists(from));
+    EXPECT_EQ(read_file(to), "again");
+
     mkdir(here.file("sub").c_str(), 0755);
     EXPECT_FALSE(MoveFileA(here.file("sub").c_str(), there->file("sub").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     EXPECT_FALSE(entry_exists(there->file("sub")));
 }
 #endif
+
+TEST(move_file_ex, replaces_an_existing_target_in_one_step) {
+    temp_dir dir;
+    std::string from = dir.file("from"), to = dir.file("to");
+    write_file(from, "new");
+    write_file(to, "old");
+    struct stat source;
+    ASSERT_EQ(stat(from.c_str(), &source), 0);
+    ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(entry_exists(from));
+    EXPECT_EQ(read_file(to), "new");
+#ifndef _WIN32  // Linux only: file serial numbers
+    struct stat moved;
+    ASSERT_EQ(stat(to.c_str(), &moved), 0);
+    EXPECT_EQ(moved.st_ino, source.st_ino);  // renamed over the target, not copied
+#endif
+
+    // Without the flag an existing target is refused, as by MoveFileA.
+    write_file(from, "second");
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(read_file(to), "new");
+
+    EXPECT_FALSE(MoveFileExA(dir.file("none").c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(MoveFileExA(from.c_str(), dir.file("nodir/x").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(read_file(from), "second");
+    EXPECT_EQ(read_file(to), "new");
+
+    ORVIK_LINUX_ONLY("Wine ignores flags it does not know; the documentation names no others");
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0x80000000u));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(read_file(from), "second");
+    EXPECT_EQ(read_file(to), "new");
+}
+
+TEST(move_file_ex, both_names_of_one_file_leave_it_in_place) {
+    temp_dir dir;
+    mkdir(dir.file("sub").c_str(), 0755);
+    std::string file = dir.file("sub/keep");
+    write_file(file, "precious");
+    for (const std::string& other : {file, dir.file("sub/./keep"), dir.file("sub\\keep")}) {
+        EXPECT_TRUE(MoveFileExA(file.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING)) << other;
+        EXPECT_EQ(read_file(file), "precious") << other;
+    }
+}
+
+TEST(move_file_ex, folders_are_neither_replaced_nor_replace) {
+    temp_dir dir;
+    std::string file = dir.file("file"), folder = dir.file("folder"), other = dir.file("other");
+    write_file(file, "x");
+    mkdir(folder.c_str(), 0755);
+    mkdir(other.c_str(), 0755);
+    EXPECT_FALSE(MoveFileExA(file.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(MoveFileExA(folder.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(file), "x");
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(other.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+
+    ORVIK_LINUX_ONLY("Wine moves a folder over a file; the flag is documented as not for folders");
+    EXPECT_FALSE(MoveFileExA(folder.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(file), "x");
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+#ifndef _WIN32  // Linux only: symbolic links
+TEST(move_file_ex, planted_link_is_replaced_and_its_target_kept) {
+    temp_dir dir;
+    std::string victim = dir.file("victim"), link = dir.file("to"), from = dir.file("from");
+    write_file(victim, "precious");
+    write_file(from, "new");
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(MoveFileExA(from.c_str(), link.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(is_symlink(link));
+    EXPECT_EQ(read_file(link), "new");
+    EXPECT_EQ(read_file(victim), "precious");
+}
+#endif
+
+TEST(move_file_ex, read_only_target_is_refused_in_a_writable_folder) {
+    ORVIK_LINUX_ONLY("Wine run as root replaces a read-only target");
+    temp_dir dir;
+    std::string work = folder_anyone_writes_in(dir);
+    std::string from = work + "/from", locked = work + "/locked";
+    write_file_with_mode(from, "new", 0666);
+    write_file_with_mode(locked, "kept", 0444);
+    int code = run_unprivileged([&] {
+        if (MoveFileExA(from.c_str(), locked.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return 100;
+        return static_cast<int>(GetLastError());
+    });
+    EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(locked), "kept");
+    EXPECT_EQ(read_file(from), "new");
+}
+
+TEST(move_file_ex, ansi_names_reach_the_host_converted) {
+    temp_dir dir;
+    write_host_file(dir.path(), u8"元.txt", "moved");
+    write_host_file(dir.path(), u8"先.txt", "old");
+    std::string from = dir.path() + "/元.txt";
+    ASSERT_TRUE(MoveFileExA(from.c_str(), (dir.path() + "/先.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(read_host_file(dir.path(), u8"先.txt"), "moved");
+    EXPECT_EQ(GetFileAttributesA(from.c_str()), INVALID_FILE_ATTRIBUTES);
+}
 
 TEST(delete_file, entries_it_removes_and_refuses) {
     temp_dir dir;
@@ -651,15 +791,10 @@ TEST(delete_file, entries_it_removes_and_refuses) {
 
 TEST(delete_file, read_only_file_is_refused_in_a_writable_folder) {
     temp_dir dir;
-    make_world_accessible(dir.path());
-    std::string work = dir.file("work");
-    mkdir(work.c_str(), 0777);
-    chmod(work.c_str(), 0777);
+    std::string work = folder_anyone_writes_in(dir);
     std::string locked = work + "/locked", open = work + "/open";
-    write_file(locked, "x");
-    chmod(locked.c_str(), 0444);
-    write_file(open, "y");
-    chmod(open.c_str(), 0666);
+    write_file_with_mode(locked, "x", 0444);
+    write_file_with_mode(open, "y", 0666);
     int code = run_unprivileged([&] {
         if (DeleteFileA(locked.c_str()))
             return 100;

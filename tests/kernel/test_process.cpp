@@ -184,13 +184,21 @@ time_t seconds_of(const SYSTEMTIME& t) {
     return timegm(&parts);
 }
 
+// The precise clock's second. time() reads a coarse clock that can still be
+// in the previous second when the precise one has passed it.
+time_t precise_now() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(clocks, system_and_local_time) {
     env_override tz("TZ", "JST-9");
-    time_t before = time(nullptr);
+    time_t before = precise_now();
     SYSTEMTIME utc, local;
     GetSystemTime(&utc);
     GetLocalTime(&local);
-    time_t after = time(nullptr);
+    time_t after = precise_now();
 
     EXPECT_GE(seconds_of(utc), before);
     EXPECT_LE(seconds_of(utc), after);

@@ -151,6 +151,42 @@ TEST_F(Config, FilesThatYieldNothing) {
     }
 }
 
+TEST_F(Config, Utf8FileWithItsMarkIsConverted) {
+    struct file_case {
+        const char* name;
+        std::string bytes;
+        entry_list expected;  // in the program's code page
+    };
+    const file_case cases[] = {
+        {"mark before the first key",
+         u8"\uFEFFmap,コース.bmp\r\ninside_size,5\r\n",
+         {{"inside_size", "5"}, {"map", "コース.bmp"}}},
+        {"mark and a comment first", u8"\uFEFF# 設定\n地図,東\n", {{"地図", "東"}}},
+        {"mark alone", u8"\uFEFF", {}},
+        // Without the mark the bytes stay as they are: the file is Shift-JIS.
+        {"Shift-JIS without a mark", "map,コース.bmp\n", {{"map", "コース.bmp"}}},
+        {"UTF-8 without a mark", u8"map,コ\n", {{"map", u8"コ"}}},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        qo_config config;
+        EXPECT_EQ(config.read_config_file(make(c.bytes).c_str()), 1);
+        EXPECT_EQ(entries(config), c.expected);
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+TEST_F(Config, KeysThatDifferInASecondByteStayApart) {
+    // ア is 83 41 and ヂ is 83 61: their second bytes are 'A' and 'a'.
+    std::string path = make("ア,1\nヂ,2\n");
+    qo_config config;
+    ASSERT_EQ(config.read_config_file(path.c_str()), 1);
+    EXPECT_EQ(entries(config), (entry_list{{"ヂ", "2"}, {"ア", "1"}}));
+    EXPECT_STREQ(config.get_value("ア"), "1");
+    EXPECT_STREQ(config.get_value("ヂ"), "2");
+}
+
 TEST_F(Config, PathInTheAnsiCodePage) {
     write_host_file(m_dir.path(), u8"地図.conf", "map,x\n");
     std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.conf";

@@ -131,6 +131,41 @@ TEST(FileOperations, MoveTable) {
     }
 }
 
+TEST(FileOperations, MoveOntoItsOwnNameKeepsTheFile) {
+    struct row {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const row rows[] = {
+        {"same name", "sub/keep", "sub/keep"},
+        {"dot folder", "sub/keep", "sub/./keep"},
+        {"backslash", "sub/keep", "sub\\keep"},
+        {"parent folder", "sub/keep", "sub/../sub/keep"},
+    };
+    for (const row& r : rows) {
+        temp_dir dir;
+        ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+        write_file(dir.file("sub/keep"), "precious");
+        // As the platform's own move: the file stays where it is, and that is a success.
+        EXPECT_EQ(qo_move_file(dir.file(r.from).c_str(), dir.file(r.to).c_str()), 1) << r.name;
+        EXPECT_EQ(read_file(dir.file("sub/keep")), "precious") << r.name;
+    }
+}
+
+#ifndef _WIN32  // Linux only: FIFOs
+TEST(FileOperations, MoveLeavesASystemOnlyTargetAlone) {
+    temp_dir dir;
+    write_file(dir.file("from"), "new");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(qo_move_file(dir.file("from").c_str(), dir.file("fifo").c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(read_file(dir.file("from")), "new");
+}
+#endif
+
 TEST(FileOperations, DeleteTable) {
     struct row {
         const char* name;

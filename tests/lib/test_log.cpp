@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daver32.h"
@@ -54,23 +56,6 @@ std::string standard_header(int lognum, int size) {
            ",size:" + std::to_string(size) + ")";
 }
 
-std::vector<std::string> split_lines(const std::string& all) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(all.substr(start));
-            break;
-        }
-        // The log is a text stream: on Windows its lines end in CR LF.
-        size_t cut = end > start && all[end - 1] == '\r' ? end - 1 : end;
-        lines.push_back(all.substr(start, cut - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 TEST(LogFile, FirstReportWritesTheBlankMarkedHeader) {
     log_capture log;
     EXPECT_FALSE(exists(log.path()));  // opened by the first report, not before
@@ -105,7 +90,7 @@ TEST(LogFile, OpenIsRetriedAndTheHeaderWaitsForIt) {
     EXPECT_FALSE(exists(path));
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     qo_log_error("kept");
-    auto lines = split_lines(read_file(path));
+    auto lines = split_log_lines(read_file(path));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(19), " " + standard_header(2, 100000));
     EXPECT_EQ(lines[1].substr(19), "*kept");
@@ -130,7 +115,7 @@ TEST(LogFile, RotatesOnlyOnceLongerThanTheSize) {
     EXPECT_GT(log.text().size(), static_cast<size_t>(size));
     qo_log_error("new");  // rotates, and is the first line after the new header
     ASSERT_TRUE(exists(log.path() + ".1"));
-    auto backup = split_lines(read_file(log.path() + ".1"));
+    auto backup = split_log_lines(read_file(log.path() + ".1"));
     ASSERT_EQ(backup.size(), 4u);
     EXPECT_EQ(backup[1].substr(19), "*one");
     EXPECT_EQ(backup[3].substr(19), "*six");
@@ -149,14 +134,14 @@ TEST(LogFile, TwoBackupsWithTheNewestFirst) {
     qo_log_error("b");
     qo_log_error("c");
     qo_log_error("d");
-    auto last = [](const std::string& path) { return split_lines(read_file(path)).back().substr(19); };
+    auto last = [](const std::string& path) { return split_log_lines(read_file(path)).back().substr(19); };
     EXPECT_EQ(last(log.path()), "*d");
     EXPECT_EQ(last(log.path() + ".1"), "*c");
     EXPECT_EQ(last(log.path() + ".2"), "*b");
     EXPECT_FALSE(exists(log.path() + ".3"));
     // Every file after a rotation begins with the "-" header.
-    EXPECT_EQ(split_lines(read_file(log.path() + ".1"))[0].substr(19, 1), "-");
-    EXPECT_EQ(split_lines(read_file(log.path() + ".2"))[0].substr(19, 1), "-");
+    EXPECT_EQ(split_log_lines(read_file(log.path() + ".1"))[0].substr(19, 1), "-");
+    EXPECT_EQ(split_log_lines(read_file(log.path() + ".2"))[0].substr(19, 1), "-");
 }
 
 TEST(LogFile, OneBackupOnlyCopies) {
@@ -166,7 +151,7 @@ TEST(LogFile, OneBackupOnlyCopies) {
     qo_log_error("a");
     qo_log_error("b");
     qo_log_error("c");
-    EXPECT_EQ(split_lines(read_file(log.path() + ".1")).back().substr(19), "*b");
+    EXPECT_EQ(split_log_lines(read_file(log.path() + ".1")).back().substr(19), "*b");
     EXPECT_FALSE(exists(log.path() + ".2"));
 }
 
@@ -195,7 +180,7 @@ TEST(LogFile, TimeStampedBackup) {
             EXPECT_TRUE(isdigit(static_cast<unsigned char>(name[i]))) << name;
         }
     }
-    EXPECT_EQ(split_lines(read_file(dir + "/" + name)).back().substr(19), "*a");
+    EXPECT_EQ(split_log_lines(read_file(dir + "/" + name)).back().substr(19), "*a");
     EXPECT_EQ(log.messages(), std::vector<std::string>{"*b"});
 }
 
@@ -273,7 +258,7 @@ TEST(LogFile, PathInTheAnsiCodePageNamesTheHostFile) {
     std::string ansi = dir.path() + "/\x83\x8D\x83\x4F.log";
     qo_log_set_path(ansi.c_str());
     qo_log_error("named");
-    std::vector<std::string> lines = split_lines(read_host_file(dir.path(), u8"ログ.log"));
+    std::vector<std::string> lines = split_log_lines(read_host_file(dir.path(), u8"ログ.log"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().substr(19), "*named");
 }
@@ -305,12 +290,12 @@ TEST(LogFile, FailedReopenAfterRotationDropsReportsUntilAnOpenSucceeds) {
         return 0;
     });
     ASSERT_EQ(result, 0);
-    auto lines = split_lines(read_file(path));
+    auto lines = split_log_lines(read_file(path));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(log_line_is_header(lines[0]));
     EXPECT_EQ(lines[1].substr(19), "*a");
     EXPECT_EQ(lines[2].substr(19), "*d");
-    auto backup = split_lines(read_file(path + ".1"));
+    auto backup = split_log_lines(read_file(path + ".1"));
     ASSERT_EQ(backup.size(), 2u);
     EXPECT_EQ(backup[1].substr(19), "*a");
 }
@@ -346,7 +331,62 @@ TEST(LogFile, ProcessEndClosesTheLogCleanly) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
-    EXPECT_EQ(split_lines(read_file(path)).back().substr(19), "*last words");
+    EXPECT_EQ(split_log_lines(read_file(path)).back().substr(19), "*last words");
+}
+
+// A process whose other thread is still reporting while the log is
+// destroyed at exit; returns the child's wait status.
+int exit_while_reporting(const std::string& path, const char* filler) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        qo_log_set_path(path.c_str());
+        qo_log_set_size(100000000);
+        static std::atomic<int> written(0);
+        static const char* text = filler;
+        std::thread([] {
+            for (;;) {
+                qo_log_error("late %s", text);
+                written.fetch_add(1);
+            }
+        }).detach();
+        while (written.load() < 20) {
+            std::this_thread::yield();
+        }
+        std::exit(7);
+    }
+    int status = -1;
+    if (pid > 0) {
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+TEST(LogFile, ReporterStillRunningAtProcessEndIsDropped) {
+    // A plain array: static destruction must leave the reporting thread's text alone.
+    static char filler[4097];
+    std::memset(filler, 'z', sizeof filler - 1);
+    // The moment of the exit falls anywhere in a report: several runs make
+    // it likely that one falls between two of the report's writes.
+    for (int run = 0; run < 30; ++run) {
+        temp_dir dir;
+        std::string path = dir.file("late.log");
+        int status = exit_while_reporting(path, filler);
+        ASSERT_TRUE(WIFEXITED(status))
+            << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7);
+        // The report under way when the log closed was finished first; none after it began.
+        std::string all = read_file(path);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back(), '\n') << "run " << run;
+        auto lines = split_log_lines(all);
+        ASSERT_GE(lines.size(), 21u);
+        EXPECT_TRUE(log_line_is_header(lines[0])) << lines[0];
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].substr(19), "*late " + std::string(filler))
+                << "run " << run << ", line " << i << " of " << lines.size();
+        }
+    }
 }
 #endif
 

@@ -183,16 +183,16 @@ TEST_F(Assert, UnwritableLogOnlyBeeps) {
     EXPECT_EQ(m_log.text(), "");
 }
 
-TEST(Report, ThreadsNeverInterleaveWithinALine) {
-    log_capture log;
-    qo_log_set_size(100000000);
-    const int threads = 8;
-    const int per_thread = 200;
-    const std::string filler(200, '.');
+const int report_threads = 8;
+const int reports_per_thread = 200;
+
+// Every thread reports its numbered lines at once, each line longer than a
+// few words so that a torn write would show.
+void report_from_threads(const std::string& filler) {
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < report_threads; ++t) {
         workers.emplace_back([t, &filler] {
-            for (int i = 0; i < per_thread; ++i) {
+            for (int i = 0; i < reports_per_thread; ++i) {
                 qo_log_error("thread %d line %d %s end", t, i, filler.c_str());
             }
         });
@@ -200,19 +200,71 @@ TEST(Report, ThreadsNeverInterleaveWithinALine) {
     for (auto& w : workers) {
         w.join();
     }
-    auto messages = log.messages();
-    ASSERT_EQ(messages.size(), static_cast<size_t>(threads * per_thread));
-    std::vector<int> next(threads, 0);
+}
+
+// The messages hold every thread's lines whole, each exactly once and in its
+// thread's own order.
+void expect_every_line_whole(const std::vector<std::string>& messages, const std::string& filler) {
+    ASSERT_EQ(messages.size(), static_cast<size_t>(report_threads * reports_per_thread));
+    std::vector<int> next(report_threads, 0);
     for (const std::string& m : messages) {
         int t = -1, i = -1;
         char tail[512] = {0};
         ASSERT_EQ(sscanf(m.c_str(), "*thread %d line %d %511s", &t, &i, tail), 3) << m;
         ASSERT_GE(t, 0);
-        ASSERT_LT(t, threads);
-        EXPECT_EQ(i, next[t]) << m;  // each thread's lines in its own order
+        ASSERT_LT(t, report_threads);
+        EXPECT_EQ(i, next[t]) << m;
         next[t] = i + 1;
         EXPECT_EQ(m, "*thread " + std::to_string(t) + " line " + std::to_string(i) + " " + filler + " end");
     }
+}
+
+TEST(Report, ThreadsNeverInterleaveWithinALine) {
+    log_capture log;
+    qo_log_set_size(100000000);
+    const std::string filler(200, '.');
+    report_from_threads(filler);
+    expect_every_line_whole(log.messages(), filler);
+}
+
+TEST(Report, NoLineIsLostOrTornAcrossRotations) {
+    log_capture log;
+    // About twenty rotations while the threads compete, and backups enough to keep them all.
+    const int lognum = 64;
+    qo_log_set_size(20000);
+    qo_log_set_lognum(lognum);
+    const std::string filler(200, '.');
+    report_from_threads(filler);
+
+    // Oldest backup first, the log itself last: the order the lines were written in.
+    std::vector<std::string> files;
+    for (int n = lognum; n >= 1; --n) {
+        std::string backup = log.path() + "." + std::to_string(n);
+        std::string text = read_log_file(backup);
+        if (!text.empty()) {
+            files.push_back(text);
+        }
+    }
+    ASSERT_GE(files.size(), 10u);
+    ASSERT_LT(files.size(), static_cast<size_t>(lognum));  // none was dropped off the end
+    files.push_back(log.text());
+
+    std::vector<std::string> messages;
+    for (size_t f = 0; f < files.size(); ++f) {
+        std::vector<std::string> lines = split_log_lines(files[f]);
+        ASSERT_FALSE(lines.empty());
+        // Each file begins with its header: blank-marked first, "-" after a rotation.
+        ASSERT_TRUE(log_line_is_header(lines[0])) << lines[0];
+        EXPECT_EQ(lines[0][19], f == 0 ? ' ' : '-') << lines[0];
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ASSERT_TRUE(log_line_has_stamp(lines[i])) << lines[i];
+            EXPECT_FALSE(log_line_is_header(lines[i])) << lines[i];
+            messages.push_back(lines[i].substr(19));
+        }
+        // Only the last line may cross the size, and it ends whole.
+        EXPECT_EQ(files[f].back(), '\n');
+    }
+    expect_every_line_whole(messages, filler);
 }
 
 }  // namespace

@@ -205,4 +205,35 @@ TEST(StringBuffer, FormatRespectsTheMaximum) {
     EXPECT_EQ(b.length(), 256);
 }
 
+TEST(StringBuffer, FormatErrorStopsAtOnce) {
+    // No locale writes a lone surrogate: the formatting fails, which is no shortage of room.
+    const wchar_t bad[] = {static_cast<wchar_t>(0xD800), 0};
+    qo_string_buffer b(256, 1048576);
+    b.append("kept");
+    EXPECT_EQ(b.format("%ls", bad), 0);
+    EXPECT_EQ(b.is_success(), 0);
+    EXPECT_STREQ(b.c_str(), "kept");
+    EXPECT_EQ(b.format_area(), 0);  // no larger area was tried
+}
+
+TEST(StringBuffer, FormatGrowsNoFurtherThanTheMaximumNeeds) {
+    struct row {
+        int maximum;
+        int held;
+        size_t text;
+    };
+    const row rows[] = {{4096, 0, 100000}, {4096, 3000, 5000}, {10000, 0, 1 << 20}, {2048, 2048, 3000}};
+    for (const row& r : rows) {
+        qo_string_buffer b(256, r.maximum);
+        b.append(std::string(static_cast<size_t>(r.held), 'h').c_str());
+        std::string text(r.text, 't');
+        EXPECT_EQ(b.format("%s", text.c_str()), 0) << r.maximum << " " << r.text;
+        // What did fit is there, as a whole append would have left it.
+        EXPECT_EQ(b.length(), r.maximum) << r.maximum << " " << r.text;
+        EXPECT_EQ(std::string(b.c_str()), std::string(static_cast<size_t>(r.held), 'h') +
+                                              std::string(static_cast<size_t>(r.maximum - r.held), 't'));
+        EXPECT_LE(b.format_area(), 2 * (r.maximum - r.held + 1)) << r.maximum << " " << r.text;
+    }
+}
+
 }  // namespace

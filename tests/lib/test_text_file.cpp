@@ -148,6 +148,26 @@ TEST_F(TextFile, LongLinesComeWhole) {
     EXPECT_EQ(lines(a + "\r\n" + b + "\n" + a, qo_text_file::RAW), (line_list{a, b, a, END}));
 }
 
+TEST_F(TextFile, LineBufferDoublesInWholeSteps) {
+    struct row {
+        size_t length;
+        int capacity;
+    };
+    // It grows before a character is stored once length + 2 reaches the capacity,
+    // and doubles, so a line of n bytes costs about log2(n / 2048) copies.
+    const row rows[] = {
+        {1, 2048}, {2046, 2048}, {2047, 4096}, {5000, 8192}, {1u << 20, 2 << 20},
+    };
+    for (const row& r : rows) {
+        qo_text_file file;
+        ASSERT_TRUE(file.open(make(std::string(r.length, 'a') + "\n").c_str(), qo_text_file::RAW));
+        const char* line = file.read_line();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::string(line).size(), r.length);
+        EXPECT_EQ(file.line_capacity(), r.capacity) << r.length;
+    }
+}
+
 TEST_F(TextFile, ShortLinesAfterALongOne) {
     // The line buffer is reused: a short line must not show the tail of a longer one.
     std::string a(3000, 'a');

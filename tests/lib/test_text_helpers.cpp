@@ -226,4 +226,26 @@ TEST(EqualNocase, AsciiLettersOnly) {
     EXPECT_EQ(qo_equal_nocase("\x82\x60", "\x82\x80"), 0);
 }
 
+TEST(EqualNocase, SecondBytesAreNeverFolded) {
+    struct row {
+        const char* a;
+        const char* b;
+        int equal;
+    };
+    const row rows[] = {
+        {"ア", "ヂ", 0},  // 83 41 and 83 61: second bytes 'A' and 'a'
+        {"\x83\x41", "\x83\x61", 0},
+        {"\x81\x5A", "\x81\x7A", 0},  // second bytes 'Z' and 'z'
+        {"MAPア", "mapア", 1},        // letters around them still fold
+        {"Aア", "aヂ", 0},
+        {"ア", "A", 0},       // a double-byte character is not its lead byte
+        {"\x83", "\x83", 1},  // a lone lead byte at the end is one character
+        {"X\x83", "x\x83", 1},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(qo_equal_nocase(r.a, r.b), r.equal) << r.a << " / " << r.b;
+        EXPECT_EQ(qo_equal_nocase(r.b, r.a), r.equal) << r.b << " / " << r.a;
+    }
+}
+
 }  // namespace

@@ -9,15 +9,36 @@
 
 #include "log.h"
 
-namespace {
-
 // The log file by its host name, with the C++ library (no text-mode translation).
-std::string read_if_present(const std::string& path) {
+std::string read_log_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+std::vector<std::string> split_log_lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::string all = text;
+#ifdef _WIN32
+    // The log is a text-mode stream: its lines end in CR LF there.
+    std::string lf;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!(all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n'))
+            lf += all[i];
+    }
+    all.swap(lf);
+#endif
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            result.push_back(all.substr(start));
+            break;
+        }
+        result.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
 
 bool log_line_has_stamp(const std::string& line) {
     static const char shape[] = "dddd.dd.dd dd:dd:dd";
@@ -53,32 +74,11 @@ log_capture::~log_capture() {
 }
 
 std::string log_capture::text() const {
-    return read_if_present(m_path);
+    return read_log_file(m_path);
 }
 
 std::vector<std::string> log_capture::lines() const {
-    std::vector<std::string> result;
-    std::string all = text();
-#ifdef _WIN32
-    // The log is a text-mode stream: its lines end in CR LF there.
-    std::string lf;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (!(all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n'))
-            lf += all[i];
-    }
-    all.swap(lf);
-#endif
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos) {
-            result.push_back(all.substr(start));
-            break;
-        }
-        result.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
+    return split_log_lines(text());
 }
 
 std::vector<std::string> log_capture::messages() const {

@@ -32,6 +32,11 @@ private:
     std::string m_path;
 };
 
+// The bytes of a file by its host name; "" when it is missing.
+std::string read_log_file(const std::string& path);
+// Lines of a log text without their "\n" (nor, on Windows, the CR before it).
+std::vector<std::string> split_log_lines(const std::string& text);
+
 // True for a line that begins with a "yyyy.mm.dd hh:mm:ss" stamp.
 bool log_line_has_stamp(const std::string& line);
 // True for a header line: a stamp, a blank or "-", then the standard header.

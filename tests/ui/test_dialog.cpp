@@ -129,6 +129,35 @@ TEST_F(dialog_test, ControlsAreChildrenWithTheirIdsAndTexts) {
     });
 }
 
+TEST_F(dialog_test, StyleBitsFollowShowWindowAndEnableWindow) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        HWND second = GetDlgItem(h, kSecondButton);
+        auto style = [&]() { return static_cast<DWORD>(GetWindowLongA(second, GWL_STYLE)); };
+        struct step {
+            const char* what;
+            std::function<void()> run;
+            bool visible, enabled;
+        };
+        const step steps[] = {
+            {"as made", [] {}, true, true},
+            {"hidden", [&] { ShowWindow(second, SW_HIDE); }, false, true},
+            {"disabled", [&] { EnableWindow(second, FALSE); }, false, false},
+            {"shown", [&] { ShowWindow(second, SW_SHOW); }, true, false},
+            {"enabled", [&] { EnableWindow(second, TRUE); }, true, true},
+        };
+        for (const step& s : steps) {
+            s.run();
+            EXPECT_EQ((style() & WS_VISIBLE) != 0, s.visible) << s.what;
+            EXPECT_EQ((style() & WS_DISABLED) != 0, !s.enabled) << s.what;
+            EXPECT_EQ(IsWindowVisible(second) != FALSE, s.visible) << s.what;
+            EXPECT_EQ(IsWindowEnabled(second) != FALSE, s.enabled) << s.what;
+            EXPECT_EQ(style() & ~(WS_VISIBLE | WS_DISABLED), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON) << s.what;
+        }
+        EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE, 0) << "the dialog is shown";
+    });
+}
+
 TEST_F(dialog_test, ButtonsArePlacedInDialogUnitsOfTheDialogFont) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {

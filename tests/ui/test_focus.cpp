@@ -88,7 +88,8 @@ void answer_next_box_with_enter(HWND* box_seen) {
 }
 
 // What becomes of the focused control while the modal window is open.
-enum class meanwhile { nothing, destroyed, disabled };
+// first_hidden: the focused control is disabled and the first tab stop hidden.
+enum class meanwhile { nothing, destroyed, disabled, first_hidden };
 
 struct focus_case {
     const char* name;
@@ -118,6 +119,9 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
             ASSERT_FALSE(IsWindow(focused));
         } else if (c.what == meanwhile::disabled) {
             EnableWindow(focused, FALSE);
+        } else if (c.what == meanwhile::first_hidden) {
+            EnableWindow(focused, FALSE);
+            ShowWindow(GetDlgItem(GetParent(focused), IDOK), SW_HIDE);
         }
     };
     dlg.on_click = [&]() {
@@ -178,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
         focus_case{"FocusedButtonGoneUnderTheBox", kSecondButton, false, meanwhile::destroyed, IDOK},
         focus_case{"FocusedButtonGoneUnderTheDialog", kSecondButton, true, meanwhile::destroyed, IDOK},
         focus_case{"FocusedButtonDisabledUnderTheBox", kSecondButton, false, meanwhile::disabled, IDOK},
-        focus_case{"FocusedButtonDisabledUnderTheDialog", kSecondButton, true, meanwhile::disabled, IDOK}),
+        focus_case{"FocusedButtonDisabledUnderTheDialog", kSecondButton, true, meanwhile::disabled, IDOK},
+        focus_case{"FirstTabStopHiddenUnderTheBox", kSecondButton, false, meanwhile::first_hidden, IDCANCEL},
+        focus_case{"FirstTabStopHiddenUnderTheDialog", kSecondButton, true, meanwhile::first_hidden,
+                   IDCANCEL}),
     [](const ::testing::TestParamInfo<focus_case>& info) { return std::string(info.param.name); });
 
 TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {

@@ -2,6 +2,8 @@
 // keyboard handling comes after it; the client area's keys reach its handlers.
 #include "ui_fixture.h"
 
+#include <QCursor>
+
 namespace ui_test {
 namespace {
 
@@ -271,6 +273,25 @@ TEST_F(keyboard_test, KeyStateFollowsTheInput) {
     });
     EXPECT_NE(shift_during & 0x8000, 0);
     EXPECT_EQ(dlg.chars, std::vector<UINT>{'C'});
+}
+
+// A key's MSG::pt is where the layer last saw the mouse: it does not ask the
+// window system for the cursor on every key.
+TEST_F(keyboard_test, KeyMessagesCarryTheLastMousePositionSeen) {
+    probe_dialog dlg(kPlainDialog);
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        QCursor::setPos(QPoint(7, 9));
+        POINT click = {30, 20};
+        orvik_test_click(h, click.x, click.y);
+        ClientToScreen(h, &click);
+        ASSERT_FALSE(click.x == 7 && click.y == 9);
+        the_app.seen.clear();
+        orvik_test_key(VK_LEFT);
+        std::vector<filtered> downs = key_downs(the_app.seen);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].msg.pt.x, click.x);
+        EXPECT_EQ(downs[0].msg.pt.y, click.y);
+    });
 }
 
 }  // namespace

@@ -122,6 +122,15 @@ TEST_F(mouse_menu_test, MenuTextIsCutByWholeCharacters) {
             EXPECT_EQ(n, static_cast<int>(c.kept)) << "buffer of " << c.size;
             EXPECT_EQ(std::string(buffer), whole.substr(0, c.kept)) << "buffer of " << c.size;
         }
+        // A lead byte that ends the text is a character of its own, as the
+        // kernel's CharNextA counts it and string resources are cut.
+        const UINT lone = 0x1230;
+        ASSERT_TRUE(AppendMenuA(menu, MF_STRING, lone, "a\x82"));
+        char buffer[8];
+        EXPECT_EQ(GetMenuStringA(menu, lone, buffer, 3, MF_BYCOMMAND), 2);
+        EXPECT_STREQ(buffer, "a\x82");
+        EXPECT_EQ(GetMenuStringA(menu, lone, buffer, 2, MF_BYCOMMAND), 1);
+        EXPECT_STREQ(buffer, "a");
     });
 }
 

@@ -223,6 +223,110 @@ TEST_F(paint_test, TheBackBufferFollowsTheClientArea) {
     });
 }
 
+// What a paint handler does to its own window before it draws.
+enum class under_paint { grown, shrunk, destroyed };
+
+struct paint_context_case {
+    const char* name;
+    under_paint what;
+};
+
+void PrintTo(const paint_context_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class paint_context : public paint_test, public ::testing::WithParamInterface<paint_context_case> {};
+
+// A paint context stays valid until EndPaint, whatever becomes of the
+// window's buffer meanwhile; what it drew inside rcPaint is shown.
+TEST_P(paint_context, OutlivesTheBufferItWasMadeOn) {
+    const paint_context_case& c = GetParam();
+    probe_dialog dlg;
+    std::unique_ptr<canvas> source;
+    bool first = true;
+    RECT first_paint = {};
+    int drawn_wrong = -1;
+    HWND handle = nullptr;
+    dlg.painter = [&](CPaintDC& dc) {
+        const RECT& r = dc.m_ps.rcPaint;
+        if (first) {
+            first = false;
+            first_paint = r;
+            RECT outer;
+            GetWindowRect(handle, &outer);
+            if (c.what == under_paint::grown) {
+                MoveWindow(handle, outer.left, outer.top, 600, 500, TRUE);
+            } else if (c.what == under_paint::shrunk) {
+                MoveWindow(handle, outer.left, outer.top, 150, 120, TRUE);
+            } else {
+                DestroyWindow(handle);
+            }
+        }
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source->dc(), r.left, r.top, SRCCOPY);
+        if (drawn_wrong < 0) {
+            drawn_wrong = 0;
+            for (int y = r.top; y < r.bottom; y += 7) {
+                for (int x = r.left; x < r.right; x += 7) {
+                    drawn_wrong += GetPixel(dc, x, y) != canvas::colour(x, y, 7);
+                }
+            }
+        }
+    };
+    dlg.on_init = [&](probe_dialog& d) {
+        handle = d.m_hWnd;
+        source.reset(new canvas(700, 600, 7));
+    };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        if (c.what == under_paint::destroyed) {
+            return;
+        }
+        grabbed g = grab(h);
+        RECT client;
+        GetClientRect(h, &client);
+        ASSERT_EQ(g.width, client.right);
+        int wrong = 0;
+        for (int y = below_controls(); y < std::min<LONG>(first_paint.bottom, g.height); ++y) {
+            for (int x = first_paint.left; x < std::min<LONG>(first_paint.right, g.width); ++x) {
+                wrong += g.at(x, y) != canvas::shown(canvas::colour(x, y, 7));
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "what the first paint drew after the resize is shown";
+        EndDialog(h, IDOK);
+    });
+    EXPECT_FALSE(first);
+    EXPECT_EQ(drawn_wrong, 0) << "the context drew on a live surface";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, paint_context,
+                         ::testing::Values(paint_context_case{"ResizesItsWindowLarger", under_paint::grown},
+                                           paint_context_case{"ResizesItsWindowSmaller", under_paint::shrunk},
+                                           paint_context_case{"DestroysItsWindow", under_paint::destroyed}),
+                         [](const ::testing::TestParamInfo<paint_context_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The default erase fills the context it is given, not the window's buffer.
+TEST_F(paint_test, DefaultEraseFillsTheGivenContext) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        grabbed before = grab(h);
+        canvas memory(40, 30, 8);
+        for (UINT message : {WM_ERASEBKGND, WM_ICONERASEBKGND}) {
+            memory.paint(8);
+            EXPECT_NE(SendMessage(h, message, reinterpret_cast<WPARAM>(memory.dc()), 0), 0);
+            int wrong = 0;
+            for (int y = 0; y < 30; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    wrong += canvas::shown(GetPixel(memory.dc(), x, y)) != face_colour();
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "message " << message;
+        }
+        grabbed after = grab(h);
+        EXPECT_EQ(after.pixels, before.pixels) << "the window itself is left alone";
+    });
+}
+
 struct move_case {
     const char* name;
     int x, y, width, height;

@@ -68,6 +68,15 @@ std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND wind
 // Message boxes shown since last asked: (caption, text).
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 
+// Save-file dialogs (GetSaveFileNameA) are answered in the dialog's place by
+// the next answer queued here, which gets the dialog's title and initial name
+// and gives the chosen path (CP932), or returns false to cancel. With no
+// answer queued the dialog is cancelled.
+void orvik_test_on_next_save_dialog(
+    std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer);
+// Titles of the save-file dialogs asked for since last asked.
+std::vector<std::string> orvik_test_save_dialogs();
+
 // Template ids of the dialogs DoModal has shown since last asked, in order.
 std::vector<UINT> orvik_test_dialogs_shown();
 

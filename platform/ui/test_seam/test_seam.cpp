@@ -36,6 +36,8 @@ std::vector<UINT> g_dialogs;
 UINT g_menu_choice = 0;
 bool g_menu_choice_found = false;
 test_hooks g_hooks;
+std::deque<std::function<bool(const std::string&, const std::string&, std::string&)>> g_save_answers;
+std::vector<std::string> g_save_dialogs;
 
 void answer(ui_window* w) {
     HWND handle = w->handle;
@@ -214,6 +216,15 @@ void orvik_test_init() {
             g_boxes.emplace_back(caption, text);
         };
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
+        g_hooks.save_file = [](const std::string& title, const std::string& initial, std::string& path) {
+            g_save_dialogs.push_back(title);
+            if (g_save_answers.empty()) {
+                return false;
+            }
+            auto answer = std::move(g_save_answers.front());
+            g_save_answers.pop_front();
+            return answer(title, initial, path);
+        };
         set_hooks(&g_hooks);
         g_initialised = true;
     }
@@ -368,6 +379,17 @@ std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND hand
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
     std::vector<std::pair<std::string, std::string>> out;
     out.swap(g_boxes);
+    return out;
+}
+
+void orvik_test_on_next_save_dialog(
+    std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer) {
+    g_save_answers.push_back(std::move(answer));
+}
+
+std::vector<std::string> orvik_test_save_dialogs() {
+    std::vector<std::string> out;
+    out.swap(g_save_dialogs);
     return out;
 }
 

@@ -1,0 +1,121 @@
+// Geometry: client and outer rectangles, placement, and screen coordinates.
+#include "ui_internal.h"
+
+#include <algorithm>
+
+namespace orvik_ui {
+
+QRect rect_of(const RECT& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+RECT rect_of(const QRect& r) {
+    RECT out = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return out;
+}
+
+QPoint client_origin(const ui_window* w) {
+    if (w->widget == nullptr) {
+        return QPoint();
+    }
+    if (w->widget->isWindow()) {
+        return w->widget->geometry().topLeft();
+    }
+    QPoint p = w->widget->pos();
+    for (QWidget* up = w->widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        p += up->isWindow() ? up->geometry().topLeft() : up->pos();
+        if (up->isWindow()) {
+            break;
+        }
+    }
+    return p;
+}
+
+void place_top_level(ui_window* w, const QRect& client) {
+    // Without a sizing frame the user cannot resize the window; the program can.
+    if (!(w->style & WS_THICKFRAME)) {
+        w->widget->setFixedSize(client.size());
+    }
+    w->widget->setGeometry(client);
+}
+
+QRect client_rect(const ui_window* w) {
+    if (w == nullptr || w->widget == nullptr) {
+        return QRect();
+    }
+    return QRect(QPoint(0, 0), w->widget->size());
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+namespace {
+
+// `point` moved by the window's client origin, `sign` times.
+BOOL move_by_client_origin(HWND handle, LPPOINT point, int sign) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    QPoint origin = client_origin(w);
+    point->x += sign * origin.x();
+    point->y += sign * origin.y();
+    return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    *rect = rect_of(client_rect(w));
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr || rect == nullptr) {
+        return FALSE;
+    }
+    QRect client(client_origin(w), w->widget->size());
+    frame_metrics m = frame_of(w);
+    rect->left = client.x() - m.left;
+    rect->top = client.y() - m.top;
+    rect->right = client.x() + client.width() + m.right;
+    rect->bottom = client.y() + client.height() + m.bottom;
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return FALSE;
+    }
+    if (w->widget->isWindow()) {
+        frame_metrics m = frame_of(w);
+        place_top_level(w, QRect(x + m.left, y + m.top, std::max(0, width - m.left - m.right),
+                                 std::max(0, height - m.top - m.bottom)));
+        resize_back_buffer(w);
+    } else {
+        w->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    }
+    if (repaint) {
+        w->widget->update();
+    }
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
+    return move_by_client_origin(handle, point, 1);
+}
+
+BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
+    return move_by_client_origin(handle, point, -1);
+}
+
+}  // extern "C"

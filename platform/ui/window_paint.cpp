@@ -1,0 +1,247 @@
+// Painting through the back buffer: the update region, the paint event that
+// sends WM_PAINT, and the device context over the buffer.
+#include "ui_internal.h"
+
+#include "orvik_platform.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace orvik_ui {
+
+namespace {
+
+// A paint context and the buffer it draws on, from BeginPaint to EndPaint. The
+// buffer stays while the context does, even when the window replaces it or is
+// destroyed.
+struct live_paint {
+    HWND window;
+    std::shared_ptr<QImage> surface;
+    QRect clip;
+};
+
+std::map<HDC, live_paint>& live_paints() {
+    static auto* paints = new std::map<HDC, live_paint>;
+    return *paints;
+}
+
+}  // namespace
+
+void resize_back_buffer(ui_window* w) {
+    if (w->kind != window_kind::dialog || w->widget == nullptr) {
+        return;
+    }
+    QSize size = w->widget->size();
+    if (w->back != nullptr && w->back->size() == size) {
+        return;
+    }
+    auto next = std::make_shared<QImage>(size, QImage::Format_RGB32);
+    if (next->isNull() && !size.isEmpty()) {
+        return;  // no memory for it: keep the old buffer
+    }
+    next->fill(face_color(w));
+    QRegion kept;
+    if (w->back != nullptr && !w->back->isNull()) {
+        QPainter p(next.get());
+        p.drawImage(0, 0, *w->back);
+        kept = QRegion(QRect(QPoint(0, 0), w->back->size()));
+    }
+    w->back = std::move(next);
+    // What the old buffer did not cover is exposed and must be painted.
+    QRegion exposed = QRegion(QRect(QPoint(0, 0), size)) - kept;
+    if (!exposed.isEmpty()) {
+        w->update += exposed;
+        w->erase_pending = true;
+    }
+    w->update &= QRegion(QRect(QPoint(0, 0), size));
+}
+
+dialog_widget::dialog_widget() {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void dialog_widget::paintEvent(QPaintEvent* event) {
+    ui_window* w = find_window(this);
+    if (w != nullptr) {
+        paint_window(w, event);
+    }
+}
+
+void dialog_widget::resizeEvent(QResizeEvent*) {
+    ui_window* w = find_window(this);
+    if (w != nullptr) {
+        resize_back_buffer(w);
+    }
+}
+
+void dialog_widget::closeEvent(QCloseEvent* event) {
+    // The close box is the system menu's Close; the dialog decides.
+    event->ignore();
+    ui_window* w = find_window(this);
+    if (w != nullptr) {
+        SendMessageA(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+bool dialog_widget::focusNextPrevChild(bool) {
+    return true;
+}
+
+QColor face_color(const ui_window* w) {
+    if (w != nullptr && w->widget != nullptr) {
+        return w->widget->palette().color(QPalette::Window);
+    }
+    return QColor(0xF0, 0xF0, 0xF0);
+}
+
+void paint_window(ui_window* w, QPaintEvent* event) {
+    busy_guard guard(w);
+    HWND handle = w->handle;
+    resize_back_buffer(w);
+    if (!w->update.isEmpty()) {
+        w->paint_rect = w->update.boundingRect() & client_rect(w);
+        w->update = QRegion();
+        w->painting = true;
+        SendMessageA(handle, WM_PAINT, 0, 0);
+        w = find_window(handle);
+        if (w == nullptr) {
+            return;
+        }
+        w->painting = false;
+        w->paint_rect = QRect();
+    }
+    if (w->widget == nullptr || w->back == nullptr || w->back->isNull()) {
+        return;
+    }
+    QPainter p(w->widget);
+    for (const QRect& r : event->region()) {
+        p.drawImage(r, *w->back, r);
+    }
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+extern "C" {
+
+BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return FALSE;
+    }
+    QRect client = client_rect(w);
+    // Kept for the test seam only: the program would otherwise collect one
+    // rectangle per move for as long as it runs.
+    if (hooks() != nullptr) {
+        w->invalidated.push_back(rect != nullptr ? *rect : rect_of(client));
+    }
+    if (w->kind != window_kind::dialog) {
+        w->widget->update();
+        return TRUE;
+    }
+    resize_back_buffer(w);
+    QRect r = (rect != nullptr ? rect_of(*rect) : client) & client;
+    if (!r.isEmpty()) {
+        w->update += r;
+        if (erase) {
+            w->erase_pending = true;
+        }
+        w->widget->update(r);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        return FALSE;
+    }
+    if (!w->update.isEmpty() && w->widget->isVisible()) {
+        w->widget->repaint(w->update.boundingRect());
+    }
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || paint == nullptr || w->kind != window_kind::dialog) {
+        return nullptr;
+    }
+    memset(paint, 0, sizeof(*paint));
+    resize_back_buffer(w);
+    bool outside_paint = !w->painting;
+    if (outside_paint) {
+        // Painting outside a paint event takes the update region now and
+        // shows the result at the next repaint.
+        w->paint_rect = w->update.boundingRect() & client_rect(w);
+        w->update = QRegion();
+        w->painting = true;
+        if (!w->paint_rect.isEmpty()) {
+            w->widget->update(w->paint_rect);
+        }
+    }
+    RECT clip = rect_of(w->paint_rect);
+    std::shared_ptr<QImage> surface = w->back;
+    HDC dc = surface == nullptr
+                 ? nullptr
+                 : orvik_create_surface_dc(reinterpret_cast<uint32_t*>(surface->bits()), surface->width(),
+                                           surface->height(), static_cast<int>(surface->bytesPerLine() / 4));
+    if (dc == nullptr) {
+        if (outside_paint) {
+            w->painting = false;
+            w->paint_rect = QRect();
+        }
+        return nullptr;
+    }
+    orvik_set_clip_rect(dc, &clip);
+    live_paints()[dc] = live_paint{handle, std::move(surface), w->paint_rect};
+    paint->hdc = dc;
+    paint->rcPaint = clip;
+    if (w->erase_pending) {
+        w->erase_pending = false;
+        paint->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
+    }
+    if (outside_paint) {
+        if (ui_window* again = find_window(handle)) {
+            again->painting = false;
+            again->paint_rect = QRect();
+        }
+    }
+    return dc;
+}
+
+BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* paint) {
+    if (paint == nullptr || paint->hdc == nullptr) {
+        return FALSE;
+    }
+    auto& paints = live_paints();
+    auto it = paints.find(paint->hdc);
+    if (it == paints.end()) {
+        DeleteDC(paint->hdc);
+        return TRUE;
+    }
+    live_paint done = std::move(it->second);
+    paints.erase(it);
+    DeleteDC(paint->hdc);
+    // The window changed its buffer while the context drew on the old one:
+    // what was drawn, inside the clip, goes over to the new one.
+    ui_window* w = find_window(done.window);
+    if (w != nullptr && w->back != nullptr && w->back != done.surface && w->widget != nullptr) {
+        QRect r = done.clip & QRect(QPoint(0, 0), w->back->size()) & done.surface->rect();
+        if (!r.isEmpty()) {
+            QPainter p(w->back.get());
+            p.drawImage(r.topLeft(), *done.surface, r);
+            w->widget->update(r);
+        }
+    }
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,186 @@
+// The window registry: handles, the widgets behind them, their lifetime, and
+// sending messages to them.
+#include "ui_internal.h"
+
+#include <algorithm>
+#include <map>
+
+namespace orvik_ui {
+
+namespace {
+
+struct registry {
+    std::map<uintptr_t, std::unique_ptr<ui_window>> windows;
+    std::map<const QObject*, ui_window*> by_widget;
+    // Handles are never reused, so a destroyed window's handle stays invalid.
+    uintptr_t next_handle = kFirstWindowHandle;
+};
+
+registry& reg() {
+    static registry* r = new registry;
+    return *r;
+}
+
+MSG g_current = {};
+
+}  // namespace
+
+busy_guard::busy_guard(ui_window* w) : m_handle(w ? w->handle : nullptr) {
+    if (w != nullptr) {
+        ++w->busy;
+    }
+}
+
+busy_guard::~busy_guard() {
+    ui_window* w = find_window(m_handle);
+    if (w != nullptr) {
+        --w->busy;
+    }
+}
+
+ui_window* find_window(HWND handle) {
+    auto& r = reg();
+    auto it = r.windows.find(reinterpret_cast<uintptr_t>(handle));
+    return it == r.windows.end() ? nullptr : it->second.get();
+}
+
+ui_window* find_window(const QObject* object) {
+    auto& r = reg();
+    auto it = r.by_widget.find(object);
+    // The address alone is not enough: a new object may live where a deleted one did.
+    if (it == r.by_widget.end() || it->second->widget.data() != object) {
+        return nullptr;
+    }
+    return it->second;
+}
+
+ui_window* window_of_widget(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        ui_window* found = find_window(w);
+        if (found != nullptr) {
+            return found;
+        }
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+ui_window* add_window(window_kind kind, QWidget* widget) {
+    auto& r = reg();
+    std::unique_ptr<ui_window> w(new ui_window);
+    w->kind = kind;
+    w->widget = widget;
+    w->handle = reinterpret_cast<HWND>(r.next_handle);
+    r.next_handle += kHandleStep;
+    ui_window* raw = w.get();
+    r.windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
+    if (widget != nullptr) {
+        r.by_widget[widget] = raw;
+        // A widget Qt deletes (with its Qt parent, say) takes its entry along.
+        QObject::connect(widget, &QObject::destroyed, [widget]() {
+            auto& now = reg();
+            auto it = now.by_widget.find(widget);
+            if (it != now.by_widget.end() && it->second->widget == nullptr) {
+                now.by_widget.erase(it);
+            }
+        });
+    }
+    return raw;
+}
+
+static bool tree_busy(const ui_window* w) {
+    if (w->busy > 0) {
+        return true;
+    }
+    for (const ui_window* c : w->children) {
+        if (tree_busy(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+static void unregister(ui_window* w) {
+    auto& r = reg();
+    for (ui_window* c : w->children) {
+        unregister(c);
+    }
+    w->children.clear();
+    if (w->widget != nullptr) {
+        r.by_widget.erase(w->widget.data());
+    }
+    if (w->wrapper != nullptr) {
+        w->wrapper->m_hWnd = nullptr;  // the wrapper goes with the window, not the other way
+    }
+    r.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
+}
+
+void remove_window(ui_window* w) {
+    if (w == nullptr) {
+        return;
+    }
+    bool busy = tree_busy(w);
+    // Message boxes and menus belong to the code that made them.
+    bool owns_widget = w->kind != window_kind::message_box && w->kind != window_kind::menu;
+    QPointer<QWidget> widget = w->widget;
+    if (w->parent != nullptr) {
+        auto& siblings = w->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+    }
+    if (w->system_menu != nullptr) {
+        destroy_menu(w->system_menu);
+        w->system_menu = nullptr;
+    }
+    unregister(w);
+    if (owns_widget && widget != nullptr) {
+        widget->hide();
+        if (busy) {
+            widget->deleteLater();
+        } else {
+            delete widget.data();
+        }
+    }
+}
+
+int live_window_count() {
+    return static_cast<int>(reg().windows.size());
+}
+
+const MSG* current_message() {
+    return &g_current;
+}
+
+LRESULT send_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam) {
+    busy_guard guard(w);
+    MSG saved = g_current;
+    g_current.hwnd = w->handle;
+    g_current.message = message;
+    g_current.wParam = wparam;
+    g_current.lParam = lparam;
+    LRESULT result = w->object != nullptr ? w->object->WindowProc(message, wparam, lparam)
+                                          : default_window_proc(w->handle, message, wparam, lparam);
+    g_current = saved;
+    return result;
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+extern "C" {
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr) {
+        return 0;
+    }
+    return send_message(w, message, wparam, lparam);
+}
+
+BOOL WINAPI IsWindow(HWND handle) {
+    return find_window(handle) != nullptr;
+}
+
+}  // extern "C"

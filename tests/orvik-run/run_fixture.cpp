@@ -1,0 +1,136 @@
+#include "run_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+void put16(std::string& out, uint32_t v) {
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+std::string shell_word(const std::string& arg) {
+#ifdef _WIN32
+    return "\"" + arg + "\"";
+#else
+    std::string out = "'";
+    for (char c : arg) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+#endif
+}
+
+}  // namespace
+
+std::string road_bmp(int width, int height, const std::vector<pixel_at>& road) {
+    std::vector<uint32_t> px(size_t(width) * size_t(height), 0xFFFFFF);
+    for (const pixel_at& p : road) {
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height) {
+            px[size_t(p.y) * size_t(width) + size_t(p.x)] = 0xFF0000;
+        }
+    }
+    uint32_t row_bytes = (uint32_t(width) * 3 + 3) / 4 * 4;
+    uint32_t image = row_bytes * uint32_t(height);
+    std::string out = "BM";
+    put32(out, 54 + image);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, uint32_t(width));
+    put32(out, uint32_t(height));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, 0);
+    put32(out, image);
+    put32(out, 3780);
+    put32(out, 3780);
+    put32(out, 0);
+    put32(out, 0);
+    for (int row = 0; row < height; ++row) {
+        int y = height - 1 - row;
+        std::string line(row_bytes, '\0');
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = px[size_t(y) * size_t(width) + size_t(x)];
+            line[3 * x] = char(c & 0xFF);
+            line[3 * x + 1] = char((c >> 8) & 0xFF);
+            line[3 * x + 2] = char((c >> 16) & 0xFF);
+        }
+        out += line;
+    }
+    return out;
+}
+
+std::vector<pixel_at> road_row(int y, int x0, int x1) {
+    std::vector<pixel_at> road;
+    for (int x = x0; x <= x1; ++x) {
+        road.push_back({x, y});
+    }
+    return road;
+}
+
+program_result orvik_run_test::run(const std::vector<std::string>& args, const std::string& stdout_to) {
+    std::string out_path = m_dir.path() + "/.stdout";
+    std::string err_path = m_dir.path() + "/.stderr";
+    std::string command = "cd " + shell_word(m_dir.path()) + " && " + shell_word(ORVIK_RUN_EXE);
+    for (const std::string& a : args) {
+        command += " " + shell_word(a);
+    }
+    command += " >" + shell_word(stdout_to.empty() ? out_path : stdout_to) + " 2>" + shell_word(err_path);
+#ifndef _WIN32
+    command += " </dev/null";
+#endif
+    program_result r;
+    int status = system(command.c_str());
+#ifdef _WIN32
+    r.code = status;
+#else
+    // A POSIX shell's wait status; the program's own code is in it.
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    if (stdout_to.empty()) {
+        r.out = read_file(out_path);
+        remove_tree(out_path);
+    }
+    r.err = read_file(err_path);
+    remove_tree(err_path);
+    return r;
+}
+
+bool orvik_run_test::exists(const std::string& name) const {
+    std::ifstream in(m_dir.file(name), std::ios::binary);
+    return in.good();
+}
+
+std::vector<std::string> orvik_run_test::listing() const {
+    std::vector<std::string> names;
+#ifndef _WIN32
+    if (DIR* d = opendir(m_dir.path().c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        }
+        closedir(d);
+    }
+#endif
+    std::sort(names.begin(), names.end());
+    return names;
+}

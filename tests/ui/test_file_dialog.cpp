@@ -1,0 +1,82 @@
+// The save-file dialog's answers as the caller sees them: the path and its
+// offsets, a buffer too small for the path, a cancel.
+#include "ui_fixture.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+
+namespace ui_test {
+namespace {
+
+class file_dialog_test : public ui_fixture {
+protected:
+    void SetUp() override {
+        ui_fixture::SetUp();
+        orvik_test_save_dialogs();
+        memset(&m_ofn, 0, sizeof m_ofn);
+        m_ofn.lStructSize = sizeof m_ofn;
+        m_ofn.lpstrFile = m_path;
+        m_ofn.nMaxFile = sizeof m_path;
+        m_ofn.lpstrTitle = "保存";
+        strcpy(m_path, "first.txt");
+    }
+    void answer(const std::string& path) {
+        orvik_test_on_next_save_dialog([path](const std::string&, const std::string&, std::string& chosen) {
+            chosen = path;
+            return true;
+        });
+    }
+
+    OPENFILENAMEA m_ofn;
+    char m_path[64];
+};
+
+TEST_F(file_dialog_test, GivesThePathWithTheOffsetsOfItsNameAndExtension) {
+    std::string initial;
+    orvik_test_on_next_save_dialog([&](const std::string&, const std::string& shown, std::string& chosen) {
+        initial = shown;
+        chosen = "/home/user/走行/drive.txt";
+        return true;
+    });
+    char title[16] = {0};
+    m_ofn.lpstrFileTitle = title;
+    m_ofn.nMaxFileTitle = sizeof title;
+    ASSERT_TRUE(GetSaveFileNameA(&m_ofn));
+    EXPECT_EQ("first.txt", initial);
+    EXPECT_STREQ("/home/user/走行/drive.txt", m_path);
+    EXPECT_STREQ("drive.txt", m_path + m_ofn.nFileOffset);
+    EXPECT_STREQ("txt", m_path + m_ofn.nFileExtension);
+    EXPECT_STREQ("drive.txt", title);
+    EXPECT_EQ(std::vector<std::string>{"保存"}, orvik_test_save_dialogs());
+}
+
+TEST_F(file_dialog_test, APathWithoutExtensionPointsTheExtensionAtItsEnd) {
+    answer("dir.d/name");
+    ASSERT_TRUE(GetSaveFileNameA(&m_ofn));
+    EXPECT_STREQ("name", m_path + m_ofn.nFileOffset);
+    EXPECT_STREQ("", m_path + m_ofn.nFileExtension);
+}
+
+TEST_F(file_dialog_test, ABufferTooSmallGetsTheSizeNeededInItsFirstTwoBytes) {
+    std::string longer(100, 'a');
+    answer(longer);
+    EXPECT_FALSE(GetSaveFileNameA(&m_ofn));
+    EXPECT_EQ(DWORD(FNERR_BUFFERTOOSMALL), CommDlgExtendedError());
+    WORD need = 0;
+    memcpy(&need, m_path, sizeof need);
+    EXPECT_EQ(101, need);
+}
+
+TEST_F(file_dialog_test, ACancelIsNoErrorAndAWrongSizeIsOne) {
+    EXPECT_FALSE(GetSaveFileNameA(&m_ofn)) << "no answer queued: cancelled";
+    EXPECT_EQ(0u, CommDlgExtendedError());
+    EXPECT_STREQ("first.txt", m_path);
+    m_ofn.lStructSize = 12;
+    EXPECT_FALSE(GetSaveFileNameA(&m_ofn));
+    EXPECT_EQ(DWORD(CDERR_STRUCTSIZE), CommDlgExtendedError());
+    EXPECT_EQ(1u, orvik_test_save_dialogs().size()) << "only the first was asked";
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,444 @@
+// Output files and the CSV, JSON and PNG reports.
+#include "output.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "daver32.h"
+#include "host.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"
+
+namespace orvik_run {
+
+output_file::output_file()
+    : m_open(false),
+      m_finished(false),
+      m_stdout(false),
+      m_failed(false),
+      m_handle(INVALID_HANDLE_VALUE),
+      m_used(0) {}
+
+output_file::~output_file() {
+    if (m_open) {
+        discard();
+    }
+}
+
+int output_file::open(const char* target) {
+    m_target = target;
+    m_used = 0;
+    m_failed = false;
+    m_finished = false;
+    if (strcmp(target, "-") == 0) {
+        host_stdout_binary();
+        m_stdout = true;
+        m_open = true;
+        return 1;
+    }
+    // Found out now, not at the rename after every report was made.
+    if (qo_is_directory(target)) {
+        return 0;
+    }
+    // A new file of our own: never one that is there already, nor what a link
+    // planted under that name points to.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, attempt == 0 ? ".part" : ".part%d", attempt);
+        std::string temp = m_target + suffix;
+        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (h != INVALID_HANDLE_VALUE) {
+            m_handle = h;
+            m_temp = temp;
+            m_open = true;
+            return 1;
+        }
+        DWORD e = GetLastError();
+        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    return 0;
+}
+
+void output_file::write(const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        size_t room = BUFFER_SIZE - m_used;
+        if (room == 0) {
+            flush();
+            room = BUFFER_SIZE;
+        }
+        size_t part = n < room ? n : room;
+        memcpy(m_buffer + m_used, p, part);
+        m_used += part;
+        p += part;
+        n -= part;
+    }
+}
+
+void output_file::flush() {
+    if (m_used == 0) {
+        return;
+    }
+    if (!m_failed) {
+        if (m_stdout) {
+            m_failed = fwrite(m_buffer, 1, m_used, stdout) != m_used;
+        } else {
+            DWORD written = 0;
+            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)m_used, &written, NULL);
+            m_failed = !ok || written != m_used;
+        }
+    }
+    m_used = 0;
+}
+
+int output_file::finish() {
+    if (!m_open) {
+        return 0;
+    }
+    if (m_finished) {
+        return m_failed ? 0 : 1;
+    }
+    flush();
+    m_finished = true;
+    if (m_stdout) {
+        m_failed = fflush(stdout) != 0 || m_failed;
+    } else {
+        m_failed = !CloseHandle(m_handle) || m_failed;
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    return m_failed ? 0 : 1;
+}
+
+int output_file::commit() {
+    if (!m_open) {
+        return 0;
+    }
+    int ok = finish();
+    if (m_stdout) {
+        m_open = false;
+        return ok;
+    }
+    if (!ok || !qo_move_file(m_temp.c_str(), m_target.c_str())) {
+        discard();
+        return 0;
+    }
+    m_open = false;
+    return 1;
+}
+
+void output_file::discard() {
+    if (!m_open) {
+        return;
+    }
+    m_open = false;
+    m_used = 0;
+    if (m_stdout) {
+        fflush(stdout);
+        return;
+    }
+    if (!m_finished) {
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    DeleteFileA(m_temp.c_str());
+}
+
+// ---- CSV ----------------------------------------------------------------
+
+void write_csv_header(output_file& out) {
+    static const char header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
+    out.write(header, sizeof header - 1);
+}
+
+namespace {
+
+// "00" to "99", so that a number takes one division per two digits.
+struct digit_pairs {
+    char text[200];
+    digit_pairs() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = (char)('0' + i / 10);
+            text[2 * i + 1] = (char)('0' + i % 10);
+        }
+    }
+};
+const digit_pairs k_pairs;
+
+inline int digit_count(unsigned long long u) {
+    int n = 1;
+    while (u >= 10000) {
+        u /= 10000;
+        n += 4;
+    }
+    return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// Decimal digits of a non-negative number at p, written from the last one
+// back; returns the end.
+inline char* put_number(char* p, unsigned long long u) {
+    char* end = p + digit_count(u);
+    char* d = end;
+    while (u >= 100) {
+        unsigned pair = (unsigned)(u % 100);
+        u /= 100;
+        d -= 2;
+        memcpy(d, &k_pairs.text[2 * pair], 2);
+    }
+    if (u >= 10) {
+        memcpy(d - 2, &k_pairs.text[2 * u], 2);
+    } else {
+        d[-1] = (char)('0' + u);
+    }
+    return end;
+}
+
+// A coordinate followed by its comma or line end, as one copy of a fixed
+// size: the robot never leaves the course, which is at most 1024 wide.
+struct coordinate_texts {
+    enum { COUNT = 1024 };
+    char text[COUNT][8];  // digits and the separator; text[i][7] is the length
+    coordinate_texts() {
+        for (int i = 0; i < COUNT; ++i) {
+            char* end = put_number(text[i], (unsigned long long)i);
+            *end++ = ',';
+            text[i][7] = (char)(end - text[i]);
+        }
+    }
+};
+const coordinate_texts k_coordinates;
+
+inline char* put_coordinate(char* p, int v) {
+    if ((unsigned)v < (unsigned)coordinate_texts::COUNT) {
+        memcpy(p, k_coordinates.text[v], 8);
+        return p + k_coordinates.text[v][7];
+    }
+    if (v < 0) {
+        *p++ = '-';
+        p = put_number(p, (unsigned long long)(-(long long)v));
+    } else {
+        p = put_number(p, (unsigned long long)v);
+    }
+    *p++ = ',';
+    return p;
+}
+
+// The end of a row from ",moved,move,": ",1,straight,U,R\n", one per move
+// kind and remembered pair, padded to a fixed width so that one copy of a
+// constant size writes it; the last byte is the length.
+struct row_tails {
+    enum { WIDTH = 32 };
+    char text[MOVE_KIND_COUNT][3][3][WIDTH];
+    row_tails() {
+        memset(text, 0, sizeof text);
+        static const char vertical[3] = {'-', 'U', 'D'};
+        static const char horizontal[3] = {'-', 'R', 'L'};
+        for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
+            for (int v = 0; v < 3; ++v) {
+                for (int h = 0; h < 3; ++h) {
+                    char* t = text[k][v][h];
+                    int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
+                                     vertical[v], horizontal[h]);
+                    t[WIDTH - 1] = (char)n;
+                }
+            }
+        }
+    }
+};
+const row_tails k_tails;
+
+// Index 1 for up or right, 2 for down or left, 0 for nothing remembered.
+inline int vertical_index(int d) {
+    return d == 1 ? 1 : d == 3 ? 2 : 0;
+}
+inline int horizontal_index(int d) {
+    return d == 2 ? 1 : d == 4 ? 2 : 0;
+}
+
+}  // namespace
+
+size_t format_csv_row(char* line, long long step, const step_result& r) {
+    char* p = put_number(line, (unsigned long long)step);
+    *p++ = ',';
+    *p++ = r.key;
+    *p++ = ',';
+    p = put_coordinate(p, r.x);
+    p = put_coordinate(p, r.y);
+    int kind = r.kind >= 0 && r.kind < MOVE_KIND_COUNT ? r.kind : MOVE_BLOCKED;
+    const char* tail =
+        k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
+    memcpy(p, tail, row_tails::WIDTH);
+    p += tail[row_tails::WIDTH - 1];
+    return (size_t)(p - line);
+}
+
+// ---- JSON ---------------------------------------------------------------
+
+std::string ansi_to_utf8(const char* text) {
+    if (text == NULL || text[0] == '\0') {
+        return std::string();
+    }
+    int wide_length = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
+    if (wide_length <= 0) {
+        return std::string();
+    }
+    std::vector<WCHAR> wide((size_t)wide_length);
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), wide_length);
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, NULL, 0, NULL, NULL);
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string out((size_t)length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, &out[0], length, NULL, NULL);
+    out.resize((size_t)length - 1);
+    return out;
+}
+
+namespace {
+
+std::string json_string(const std::string& utf8) {
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string num(long long v) {
+    char text[32];
+    snprintf(text, sizeof text, "%lld", v);
+    return text;
+}
+
+}  // namespace
+
+std::string summary_json(drive& d, const char* course_file) {
+    Corvane& robot = d.robot();
+    long long milli = d.distance_milli();
+    char distance[48];
+    // Integers only, so that no locale and no rounding mode changes the text.
+    snprintf(distance, sizeof distance, "%lld.%03lld", milli / 1000, milli % 1000);
+    std::string j = "{\n";
+    j += "  \"course\": {\"file\": " + json_string(ansi_to_utf8(course_file)) +
+         ", \"width\": " + num(d.width()) + ", \"height\": " + num(d.height()) + "},\n";
+    j += "  \"inside_size\": " + num(robot.m_inside_size) + ",\n";
+    j += "  \"start\": {\"x\": " + num(d.start_x()) + ", \"y\": " + num(d.start_y()) + "},\n";
+    j += "  \"end\": {\"x\": " + num(robot.m_x) + ", \"y\": " + num(robot.m_y) + "},\n";
+    j += "  \"keys\": " + num(d.keys()) + ",\n";
+    j += "  \"moves\": " + num(d.moves()) + ",\n";
+    j += "  \"blocked\": " + num(d.count(MOVE_BLOCKED)) + ",\n";
+    j += "  \"moves_by_kind\": {";
+    for (int k = MOVE_STRAIGHT; k < MOVE_KIND_COUNT; ++k) {
+        j +=
+            std::string(k == MOVE_STRAIGHT ? "" : ", ") + "\"" + move_kind_name(k) + "\": " + num(d.count(k));
+    }
+    j += "},\n";
+    j += std::string("  \"distance\": ") + distance + ",\n";
+    j += "  \"bounding_box\": {\"left\": " + num(d.min_x()) + ", \"top\": " + num(d.min_y()) +
+         ", \"right\": " + num(d.max_x()) + ", \"bottom\": " + num(d.max_y()) + "},\n";
+    j += "  \"forks\": " + num(d.forks()) + ",\n";
+    j += std::string("  \"lap\": ") + (d.lap_key() != 0 ? "true" : "false") + ",\n";
+    j += "  \"lap_key\": " + (d.lap_key() != 0 ? num(d.lap_key()) : std::string("null")) + "\n";
+    j += "}\n";
+    return j;
+}
+
+// ---- PNG ----------------------------------------------------------------
+
+namespace {
+
+struct rgb {
+    unsigned char r, g, b;
+};
+
+// None of them is the road's pure red.
+const rgb k_kind_colors[MOVE_KIND_COUNT] = {
+    {0, 0, 0},      // blocked: never drawn, it arrives nowhere
+    {255, 200, 0},  // straight: amber
+    {0, 170, 255},  // diagonal to the left: sky blue
+    {0, 90, 200},   // diagonal to the right: dark blue
+    {230, 0, 230},  // sideways to the left: magenta
+    {140, 0, 170},  // sideways to the right: purple
+};
+const rgb k_start_color = {0, 190, 0};
+const rgb k_end_color = {0, 0, 0};
+
+void append_bytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), (size_t)size);
+}
+
+}  // namespace
+
+std::string trail_png(drive& d) {
+    int w = d.width();
+    int h = d.height();
+    if (w <= 0 || h <= 0) {
+        return std::string();
+    }
+    const qo_bitmap& course = d.robot().m_bmp;
+    std::vector<unsigned char> pixels((size_t)w * (size_t)h * 3);
+    const std::vector<unsigned char>& trail = d.trail();
+    for (int y = 0; y < h; ++y) {
+        const DWORD* row = course.m_buf_bmp + (size_t)(h - 1 - y) * (size_t)w;
+        unsigned char* out = &pixels[(size_t)y * (size_t)w * 3];
+        for (int x = 0; x < w; ++x) {
+            unsigned char kind = trail[(size_t)y * (size_t)w + (size_t)x];
+            if (kind != 0xFF) {
+                const rgb& c = k_kind_colors[kind];
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
+            } else {
+                DWORD p = row[x];
+                out[0] = (unsigned char)(p >> 16);
+                out[1] = (unsigned char)(p >> 8);
+                out[2] = (unsigned char)p;
+            }
+            out += 3;
+        }
+    }
+    auto put = [&](int x, int y, const rgb& c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+            unsigned char* p = &pixels[((size_t)y * (size_t)w + (size_t)x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    };
+    // The start as a ring of 7 x 7 pixels, the end as a 3 x 3 block inside
+    // it, so that both show when the robot came back to where it began.
+    for (int i = -3; i <= 3; ++i) {
+        put(d.start_x() + i, d.start_y() - 3, k_start_color);
+        put(d.start_x() + i, d.start_y() + 3, k_start_color);
+        put(d.start_x() - 3, d.start_y() + i, k_start_color);
+        put(d.start_x() + 3, d.start_y() + i, k_start_color);
+    }
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            put(d.robot().m_x + dx, d.robot().m_y + dy, k_end_color);
+        }
+    }
+    // Courses are large flat areas: each row as it is and a short search
+    // compress them about as well as the encoder's defaults, in a third less time.
+    stbi_write_force_png_filter = 0;
+    stbi_write_png_compression_level = 1;
+    std::string png;
+    if (!stbi_write_png_to_func(append_bytes, &png, w, h, 3, pixels.data(), w * 3)) {
+        png.clear();
+    }
+    return png;
+}
+
+}  // namespace orvik_run

@@ -1,0 +1,432 @@
+// orvik-run: options, the drive and its reports.
+#include "run.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "bitmap.h"
+#include "config.h"
+#include "data_file.h"
+#include "file_info.h"
+#include "output.h"
+
+namespace orvik_run {
+
+const char k_usage[] =
+    "Usage: orvik-run COURSE --start X,Y [--inside-size N] [KEYS] [OUTPUTS]\n"
+    "       orvik-run --conf FILE --start X,Y [KEYS] [OUTPUTS]\n"
+    "       orvik-run --replay FILE [OUTPUTS]\n"
+    "\n"
+    "Drives the robot on a course (a Windows BMP, road in pure red) without a window.\n"
+    "\n"
+    "  COURSE             the course bitmap, at most 1024 x 1024 pixels\n"
+    "  --conf FILE        take the course (map) and inside_size from a configuration\n"
+    "                     file, read as the simulator's load button reads Orvik.conf\n"
+    "  --start X,Y        where the robot is placed, in course pixels (0,0 top left)\n"
+    "  --inside-size N    how far the robot looks ahead, 1 to 99 (default 1)\n"
+    "  --replay FILE      repeat a drive saved by the simulator's \"Save drive\" item\n"
+    "\n"
+    "Keys (one of them; none places the robot only):\n"
+    "  --keys \"R40 U12 L D3\"  a letter per arrow (U R D L), then a repeat count,\n"
+    "                     or '*': press until the robot stays (at most --max times)\n"
+    "  --keys-file F      the same from a file ('#' starts a comment)\n"
+    "  --hold KEY         press one arrow until the robot stops moving\n"
+    "  --max N            most presses for --hold and '*' (default 2000000)\n"
+    "\n"
+    "Outputs (each to a file, or - for standard output; with none, the JSON\n"
+    "summary goes to standard output):\n"
+    "  --csv F            one row per key: step,key,x,y,moved,move,last_vertical,\n"
+    "                     last_horizontal\n"
+    "  --png F            the course with the trail, start and end marked\n"
+    "  --json F           a summary of the drive\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the drive was made and every output written\n"
+    "  2  a bad or missing option\n"
+    "  3  a bad key letter or count\n"
+    "  4  the course cannot be read, or is not a bitmap that can be read\n"
+    "  5  the course is larger than 1024 x 1024 pixels\n"
+    "  6  the start is not on the road\n"
+    "  7  the configuration, keys or drive file cannot be read, or is not one\n"
+    "  8  an output cannot be written (no output file is left behind)\n";
+
+namespace {
+
+const int kMaxCourse = 1024;
+
+bool parse_int(const char* text, long long low, long long high, long long& value) {
+    if (text == NULL || *text == '\0') {
+        return false;
+    }
+    const char* p = text;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    long long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > 100000000000LL) {
+            return false;
+        }
+    }
+    if (*p != '\0') {
+        return false;
+    }
+    value = negative ? -v : v;
+    return value >= low && value <= high;
+}
+
+bool parse_point(const char* text, int& x, int& y) {
+    const char* comma = strchr(text, ',');
+    if (comma == NULL) {
+        return false;
+    }
+    std::string left(text, (size_t)(comma - text));
+    long long a = 0;
+    long long b = 0;
+    // Blanks after the comma, as a configuration value may have them.
+    const char* right = comma + 1;
+    while (*right == ' ' || *right == '\t') {
+        ++right;
+    }
+    if (!parse_int(left.c_str(), -0x7FFFFFFFLL, 0x7FFFFFFFLL, a) ||
+        !parse_int(right, -0x7FFFFFFFLL, 0x7FFFFFFFLL, b)) {
+        return false;
+    }
+    x = (int)a;
+    y = (int)b;
+    return true;
+}
+
+// The window's rule for inside_size in a configuration.
+int config_inside_size(const char* value) {
+    int n = qo_atoi(value);
+    return n < 2 ? 1 : n;
+}
+
+int read_whole_file(const char* path, std::string& text) {
+    qo_file_info info(path);
+    if (!info.exists()) {
+        return 0;
+    }
+    qo_data_file file;
+    if (!file.open_read(path)) {
+        return 0;
+    }
+    text.assign((size_t)info.size(), '\0');
+    int got = info.size() > 0 ? file.read(&text[0], info.size()) : 0;
+    file.close();
+    return got == info.size() ? 1 : 0;
+}
+
+std::string message_with(const char* format, const char* arg) {
+    std::string out;
+    out.resize(strlen(format) + strlen(arg) + 1);
+    snprintf(&out[0], out.size(), format, arg);
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+}  // namespace
+
+int parse_options(const std::vector<std::string>& args, options& o, std::string& error) {
+    int key_sources = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool inline_value = false;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inline_value = true;
+            }
+        }
+        auto take = [&](std::string& into) {
+            if (inline_value) {
+                into = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        auto once = [&](bool given) {
+            if (given) {
+                error = arg + " is given twice";
+            }
+            return !given;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--start") {
+            if (!once(o.has_start) || !take(v)) {
+                return 0;
+            }
+            if (!parse_point(v.c_str(), o.start_x, o.start_y)) {
+                error = "--start takes X,Y (two whole numbers), not \"" + v + "\"";
+                return 0;
+            }
+            o.has_start = true;
+        } else if (arg == "--inside-size") {
+            long long n = 0;
+            if (!once(o.inside_size != 0) || !take(v)) {
+                return 0;
+            }
+            if (!parse_int(v.c_str(), 1, 99, n)) {
+                error = "--inside-size takes a whole number from 1 to 99, not \"" + v + "\"";
+                return 0;
+            }
+            o.inside_size = (int)n;
+        } else if (arg == "--max") {
+            long long n = 0;
+            if (!once(o.has_max) || !take(v)) {
+                return 0;
+            }
+            if (!parse_int(v.c_str(), 1, 1000000000, n)) {
+                error = "--max takes a whole number from 1 to 1000000000, not \"" + v + "\"";
+                return 0;
+            }
+            o.max = n;
+            o.has_max = true;
+        } else if (arg == "--keys") {
+            if (!once(o.has_keys) || !take(o.keys)) {
+                return 0;
+            }
+            o.has_keys = true;
+            ++key_sources;
+        } else if (arg == "--keys-file") {
+            if (!once(!o.keys_file.empty()) || !take(o.keys_file)) {
+                return 0;
+            }
+            ++key_sources;
+        } else if (arg == "--hold") {
+            if (!once(o.hold != 0) || !take(v)) {
+                return 0;
+            }
+            char c = v.size() == 1 ? v[0] : 0;
+            c = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+            if (c != 'U' && c != 'R' && c != 'D' && c != 'L') {
+                error = "--hold takes one of U, R, D, L, not \"" + v + "\"";
+                return 0;
+            }
+            o.hold = c;
+            ++key_sources;
+        } else if (arg == "--conf" || arg == "--replay" || arg == "--csv" || arg == "--png" ||
+                   arg == "--json") {
+            std::string& into = arg == "--conf"     ? o.conf
+                                : arg == "--replay" ? o.replay
+                                : arg == "--csv"    ? o.csv
+                                : arg == "--png"    ? o.png
+                                                    : o.json;
+            if (!once(!into.empty()) || !take(into)) {
+                return 0;
+            }
+            if (into.empty()) {
+                error = arg + " needs a file name";
+                return 0;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            error = "unknown option " + arg;
+            return 0;
+        } else {
+            if (!o.course.empty()) {
+                error = "only one course, not also \"" + arg + "\"";
+                return 0;
+            }
+            o.course = arg;
+            if (o.course.empty()) {
+                error = "the course file name is empty";
+                return 0;
+            }
+        }
+    }
+    if (o.help) {
+        return 1;
+    }
+    int sources = !o.course.empty() + !o.conf.empty() + !o.replay.empty();
+    if (sources != 1) {
+        error = sources == 0 ? "no course: give a course file, --conf or --replay"
+                             : "give only one of a course file, --conf and --replay";
+        return 0;
+    }
+    if (!o.replay.empty()) {
+        if (o.has_start || o.inside_size != 0 || key_sources != 0 || o.has_max) {
+            error = "--replay takes the start, the inside size and the keys from its file";
+            return 0;
+        }
+        return 1;
+    }
+    if (!o.conf.empty() && o.inside_size != 0) {
+        error = "--conf takes inside_size from its file";
+        return 0;
+    }
+    if (!o.has_start) {
+        error = "--start X,Y is missing";
+        return 0;
+    }
+    if (key_sources > 1) {
+        error = "give only one of --keys, --keys-file and --hold";
+        return 0;
+    }
+    return 1;
+}
+
+int run_main(const std::vector<std::string>& args, std::string& errors) {
+    options o;
+    std::string why;
+    if (!parse_options(args, o, why)) {
+        errors += "orvik-run: " + why + "\nTry 'orvik-run --help'.\n";
+        return EXIT_USAGE;
+    }
+    if (o.help) {
+        fputs(k_usage, stdout);
+        return fflush(stdout) == 0 ? EXIT_OK : EXIT_OUTPUT_FAILED;
+    }
+
+    // Where the course, the look-ahead, the start and the keys come from.
+    std::string course_path;
+    bool has_course_path = true;
+    int inside_size = o.inside_size != 0 ? o.inside_size : 1;
+    std::string keys_text;
+    const char* keys_origin = "--keys";
+    if (!o.replay.empty() || !o.conf.empty()) {
+        const std::string& file = !o.replay.empty() ? o.replay : o.conf;
+        qo_config config;
+        if (!config.read_config_file(file.c_str())) {
+            errors += "orvik-run: cannot read " + file + "\n";
+            return EXIT_INPUT_UNREADABLE;
+        }
+        const char* map = config.get_value("map");
+        has_course_path = map != NULL;
+        course_path = map != NULL ? map : "";
+        inside_size = config_inside_size(config.get_value("inside_size"));
+        if (!o.replay.empty()) {
+            const char* start = config.get_value("start");
+            if (start == NULL || !parse_point(start, o.start_x, o.start_y)) {
+                errors += "orvik-run: " + o.replay + " is not a saved drive (no start X,Y)\n";
+                return EXIT_INPUT_UNREADABLE;
+            }
+            const char* keys = config.get_value("keys");
+            keys_text = keys != NULL ? keys : "";
+            keys_origin = "the drive file";
+        }
+    } else {
+        course_path = o.course;
+    }
+    if (!o.keys_file.empty()) {
+        if (!read_whole_file(o.keys_file.c_str(), keys_text)) {
+            errors += "orvik-run: cannot read " + o.keys_file + "\n";
+            return EXIT_INPUT_UNREADABLE;
+        }
+        keys_origin = "the keys file";
+    } else if (o.has_keys) {
+        keys_text = o.keys;
+    }
+    std::vector<key_run> runs;
+    if (o.hold != 0) {
+        runs.push_back({o.hold, o.max, true});
+    } else if (strlen(keys_text.c_str()) != keys_text.size()) {
+        errors += std::string("orvik-run: ") + keys_origin + ": bad key letter (byte 0x00)\n";
+        return EXIT_BAD_KEYS;
+    } else if (!parse_keys(keys_text.c_str(), o.max, runs, why)) {
+        errors += std::string("orvik-run: ") + keys_origin + ": " + why + "\n";
+        return EXIT_BAD_KEYS;
+    }
+
+    // The course, refused as the simulator's load button refuses it.
+    qo_bitmap course;
+    if (!has_course_path || !course.read(course_path.c_str())) {
+        const char* shown = has_course_path ? course_path.c_str() : "(map が設定されていません)";
+        errors += message_with("Bitmapファイルを(%s)を読めません)", shown) + "\n";
+        return EXIT_COURSE_UNREADABLE;
+    }
+    if (course.get_width() > kMaxCourse || course.get_height() > kMaxCourse) {
+        char text[128];
+        snprintf(text, sizeof text, "Bitmapが大きすぎます(%d,%d), Max(1024,1024)", course.get_width(),
+                 course.get_height());
+        errors += std::string(text) + "\n";
+        return EXIT_COURSE_TOO_LARGE;
+    }
+    drive d;
+    d.set_course(course, inside_size);
+    if (!d.place(o.start_x, o.start_y)) {
+        errors += "この位置は道路ではありません\n";
+        return EXIT_START_OFF_ROAD;
+    }
+
+    output_file csv;
+    output_file png;
+    output_file json;
+    if (o.csv.empty() && o.png.empty() && o.json.empty()) {
+        o.json = "-";
+    }
+    struct wanted {
+        output_file& file;
+        const std::string& name;
+    };
+    const wanted outputs[] = {{csv, o.csv}, {png, o.png}, {json, o.json}};
+    for (const wanted& w : outputs) {
+        if (!w.name.empty() && !w.file.open(w.name.c_str())) {
+            errors += "orvik-run: cannot write " + w.name + "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
+
+    bool with_csv = csv.is_open();
+    if (with_csv) {
+        write_csv_header(csv);
+    }
+    for (const key_run& run : runs) {
+        for (long long i = 0; i < run.count; ++i) {
+            step_result r = d.step(run.letter);
+            if (with_csv) {
+                write_csv_row(csv, d.keys(), r);
+            }
+            if (run.until_stop && r.kind == MOVE_BLOCKED) {
+                break;
+            }
+        }
+    }
+
+    if (png.is_open()) {
+        std::string bytes = trail_png(d);
+        if (bytes.empty()) {
+            errors += "orvik-run: cannot make the picture for " + o.png + "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+        png.write(bytes.data(), bytes.size());
+    }
+    if (json.is_open()) {
+        std::string text = summary_json(d, course_path.c_str());
+        json.write(text.data(), text.size());
+    }
+    // Every report is whole on disk before any takes its name, so that a
+    // failed write leaves none of them behind.
+    for (const wanted& w : outputs) {
+        if (w.file.is_open() && !w.file.finish()) {
+            errors += "orvik-run: cannot write " + w.name + "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
+    for (const wanted& w : outputs) {
+        if (w.file.is_open() && !w.file.commit()) {
+            errors += "orvik-run: cannot write " + w.name + "\n";
+            return EXIT_OUTPUT_FAILED;
+        }
+    }
+    return EXIT_OK;
+}
+
+}  // namespace orvik_run
