@@ -228,6 +228,28 @@ void OrvikDlg::OnLButtonDown(UINT nFlags, CPoint point) {
     CDialog::OnLButtonDown(nFlags, point);
 }
 
+int OrvikDlg::ButtonsWidth(const CRect& window) {
+    // A narrow course must not cut off the load button: the user could not
+    // load another one.
+    CRect client;
+    GetClientRect(&client);
+    int width = 0;
+    for (int id : {IDOK, IDC_LOAD_COURSE}) {
+        CWnd* button = GetDlgItem(id);
+        if (button != NULL) {
+            CRect r;
+            button->GetWindowRect(&r);
+            CPoint right(r.right, r.top);
+            ScreenToClient(&right);
+            int needed = right.x + window.Width() - client.Width();
+            if (needed > width) {
+                width = needed;
+            }
+        }
+    }
+    return width;
+}
+
 void OrvikDlg::OnLoadCourse() {
     qo_config config;
     qo_string_buffer message(256, 0x100000);
@@ -242,20 +264,24 @@ void OrvikDlg::OnLoadCourse() {
         inside_size = 1;
     }
 
+    // A picture too large for a course is told by its headers alone, and the
+    // reader allocates for nothing larger.
+    int w = 0;
+    int h = 0;
+    if (qo_bitmap::read_size(path, &w, &h) && (w > MAX_COURSE_SIZE || h > MAX_COURSE_SIZE)) {
+        message.format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", w, h);
+        AfxMessageBox(message.c_str(), MB_OK);
+        return;
+    }
     qo_bitmap course;
-    if (!course.read(path)) {
+    if (!course.read(path, MAX_COURSE_SIZE, MAX_COURSE_SIZE)) {
         message.format("Bitmapファイルを(%s)を読めません)",
                        path != NULL ? path : "(map が設定されていません)");
         AfxMessageBox(message.c_str(), MB_OK);
         return;
     }
-    int w = course.get_width();
-    int h = course.get_height();
-    if (w > MAX_COURSE_SIZE || h > MAX_COURSE_SIZE) {
-        message.format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", w, h);
-        AfxMessageBox(message.c_str(), MB_OK);
-        return;
-    }
+    w = course.get_width();
+    h = course.get_height();
 
     m_robot.set_map(course);
     m_robot.set_road_color(ROAD_COLOR);
@@ -273,7 +299,9 @@ void OrvikDlg::OnLoadCourse() {
 
     CRect rect;
     GetWindowRect(&rect);
-    MoveWindow(rect.left, rect.top, w + 50, h + 70, TRUE);
+    int width = w + 50;
+    int buttons = ButtonsWidth(rect);
+    MoveWindow(rect.left, rect.top, width > buttons ? width : buttons, h + 70, TRUE);
     InvalidateRect(NULL, TRUE);
 }
 

@@ -76,6 +76,8 @@ private:
     void SaveDrive();
     void DrawTrail(int left, int top, int right, int bottom);
     void Visit(int x, int y);
+    // The outer width at which both buttons show whole.
+    int ButtonsWidth(const CRect& window);
 };
 
 #endif

@@ -31,7 +31,7 @@ printf 'map,%s\ninside_size,1\n' "$here/courses/large.bmp" > "$work/Orvik.conf"
 
 # The server picks a free display number itself and tells it once it is ready,
 # so that the program never lands on another server that already had it.
-Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 i=0
 until [ -s "$work/display" ]; do

@@ -16,9 +16,16 @@ public:
     int get_width() const { return m_width; }
     int get_height() const { return m_height; }
 
-    int read(const char* path);
+    // Pictures wider or taller than the limits are refused after their
+    // headers, before anything is allocated for their pixels.
+    enum { MAX_SIDE = 16384 };
+    int read(const char* path, int max_width = MAX_SIDE, int max_height = MAX_SIDE);
+    // The size a bitmap file states, from its headers alone (a few dozen
+    // bytes); 0 when the file is missing or its headers are not a picture
+    // that read takes. Reports nothing: read says why a file is refused.
+    static int read_size(const char* path, int* width, int* height);
     // `length`: the bytes that follow the file header, the info header included.
-    int set_dib(BITMAPINFOHEADER* header, int length);
+    int set_dib(BITMAPINFOHEADER* header, int length, int max_width = MAX_SIDE, int max_height = MAX_SIDE);
 
     int m_width;
     int m_height;
@@ -34,6 +41,10 @@ protected:
     static int row_padding(int width, int bits);
 
 private:
+    // set_dib with the rows' position that the file header states (-1: none).
+    int decode_dib(const unsigned char* dib, unsigned long long length, long long rows_offset, int max_width,
+                   int max_height);
+
     // The buffer is owned by one image; copy_from makes copies.
     qo_bitmap(const qo_bitmap&);
     qo_bitmap& operator=(const qo_bitmap&);

@@ -5,9 +5,11 @@
 # build Orvik for 32-bit Windows and run its suites under Wine.
 set -eu
 
-# The last line builds and checks the Debian package (cpack -G DEB).
+# The next-to-last line runs the real window under a window manager
+# (tests/desktop); the last builds and checks the Debian package (cpack -G DEB).
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+xvfb openbox xdotool x11-utils
 dpkg-dev fakeroot file desktop-file-utils"
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that

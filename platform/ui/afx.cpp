@@ -46,6 +46,36 @@ char* copy_text(const char* text) {
     return out;
 }
 
+// The dialog whose DoModal is creating and initialising it.
+const CDialog* g_starting_modal = nullptr;
+
+// Centres a top-level window over its owner (over the screen when it has
+// none), kept on the screen where the screen is known.
+void centre_over_owner(HWND window) {
+    RECT r = {};
+    if (!::GetWindowRect(window, &r)) {
+        return;
+    }
+    int width = r.right - r.left;
+    int height = r.bottom - r.top;
+    int screen_w = ::GetSystemMetrics(SM_CXSCREEN);
+    int screen_h = ::GetSystemMetrics(SM_CYSCREEN);
+    RECT area = {0, 0, screen_w, screen_h};
+    HWND owner = ::GetParent(window);
+    if (owner != nullptr) {
+        ::GetWindowRect(owner, &area);
+    }
+    int x = area.left + (area.right - area.left - width) / 2;
+    int y = area.top + (area.bottom - area.top - height) / 2;
+    if (screen_w > 0 && screen_h > 0) {
+        x = x > screen_w - width ? screen_w - width : x;
+        y = y > screen_h - height ? screen_h - height : y;
+        x = x < 0 ? 0 : x;
+        y = y < 0 ? 0 : y;
+    }
+    ::MoveWindow(window, x, y, width, height, FALSE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- command targets
@@ -307,11 +337,15 @@ INT_PTR CDialog::DoModal() {
             owner = main->GetSafeHwnd();
         }
     }
+    const CDialog* outer = g_starting_modal;
+    g_starting_modal = this;
     HWND handle = create_dialog(t, this, owner);
     if (handle == nullptr) {
+        g_starting_modal = outer;
         return -1;
     }
     INT_PTR result = run_modal(find_window(handle));
+    g_starting_modal = outer;
     if (ui_window* w = find_window(handle)) {
         destroy_window(w);
     }
@@ -357,7 +391,19 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
-    return OnInitDialog();
+    RECT before = {};
+    ::GetWindowRect(m_hWnd, &before);
+    LRESULT result = OnInitDialog();
+    // A modal dialog made hidden, that its initialisation left where the
+    // template put it, is centred over its owner, which it shuts out while it
+    // runs. A dialog shown by its template keeps its place.
+    RECT after = {};
+    if (g_starting_modal == this && m_hWnd != nullptr &&
+        !(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) && !::IsWindowVisible(m_hWnd) &&
+        ::GetWindowRect(m_hWnd, &after) && ::EqualRect(&before, &after)) {
+        centre_over_owner(m_hWnd);
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------- application
@@ -472,6 +518,21 @@ void AFXAPI AfxEnableControlContainer() {
 }
 
 int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
+    // A box whose caller names no icon gets the one its buttons suggest.
+    if ((nType & MB_ICONMASK) == 0) {
+        switch (nType & MB_TYPEMASK) {
+            case MB_OK:
+            case MB_OKCANCEL:
+                nType |= MB_ICONEXCLAMATION;
+                break;
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                nType |= MB_ICONQUESTION;
+                break;
+            default:
+                break;
+        }
+    }
     HWND owner = !modal_stack().empty() ? modal_stack().back() : nullptr;
     if (owner == nullptr && AfxGetMainWnd() != nullptr) {
         owner = AfxGetMainWnd()->GetSafeHwnd();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -19,6 +20,25 @@ namespace {
 // eighth of the base height.
 const int kUnitsPerBaseX = 4;
 const int kUnitsPerBaseY = 8;
+
+// A push button that marks the focus as the platform does, with a dotted
+// rectangle inside its edge; the style marks the default button.
+class push_button : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            QPainter p(this);
+            QPen pen(palette().color(QPalette::ButtonText));
+            pen.setStyle(Qt::DotLine);
+            p.setPen(pen);
+            p.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
+    }
+};
 
 // Dialog units to pixels with the dialog font's base units, rounded as the
 // platform's MulDiv rounds.
@@ -93,11 +113,11 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     window_kind kind;
     QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
     if (same_class(item.class_name, "BUTTON")) {
-        auto* button = new QPushButton(parent);
+        auto* button = new push_button(parent);
         set_button_text(button, item.text);
         // Enter and Tab belong to the dialog's keyboard handling alone.
         button->setAutoDefault(false);
-        button->setDefault(false);
+        button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button->setFocusPolicy(Qt::StrongFocus);
         widget = button;
         kind = window_kind::button;
@@ -149,6 +169,27 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
         });
     }
     return true;
+}
+
+// The push button drawn as the default: the one with the focus while a push
+// button has it, else the template's default one.
+void show_default_button(ui_window* dialog) {
+    if (dialog == nullptr || dialog->kind != window_kind::dialog) {
+        return;
+    }
+    ui_window* focus = find_window(GetFocus());
+    bool on_button = focus != nullptr && focus->parent == dialog && focus->kind == window_kind::button;
+    for (ui_window* c : dialog->children) {
+        auto* button = qobject_cast<QPushButton*>(c->widget.data());
+        if (button != nullptr) {
+            button->setDefault(on_button ? c == focus : (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        }
+    }
+}
+
+ui_window* dialog_of(QWidget* widget) {
+    ui_window* w = window_of_widget(widget);
+    return w != nullptr && w->parent != nullptr ? w->parent : w;
 }
 
 ui_window* first_tab_stop(ui_window* dialog) {
@@ -214,6 +255,23 @@ void press_default(ui_window* dialog) {
 
 }  // namespace
 
+void track_focus_marks() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(app) == nullptr || app->property("orvik_focus_marks").toBool()) {
+        return;
+    }
+    app->setProperty("orvik_focus_marks", true);
+    QObject::connect(static_cast<QApplication*>(app), &QApplication::focusChanged, app,
+                     [](QWidget* old_focus, QWidget* new_focus) {
+                         ui_window* before = dialog_of(old_focus);
+                         ui_window* now = dialog_of(new_focus);
+                         show_default_button(before);
+                         if (now != before) {
+                             show_default_button(now);
+                         }
+                     });
+}
+
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
     ui_window* owner_window = find_window(owner);
     QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
@@ -230,11 +288,19 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
 
     Qt::WindowFlags flags =
         (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
+    // The decorations the style asks for and no others: the window manager
+    // would otherwise add its defaults.
     flags |= Qt::CustomizeWindowHint;
     if ((t->style & WS_CAPTION) == WS_CAPTION) {
         flags |= Qt::WindowTitleHint;
         if (t->style & WS_SYSMENU) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (t->style & WS_MINIMIZEBOX) {
+                flags |= Qt::WindowMinimizeButtonHint;
+            }
+            if (t->style & WS_MAXIMIZEBOX) {
+                flags |= Qt::WindowMaximizeButtonHint;
+            }
         }
     } else {
         flags |= Qt::FramelessWindowHint;

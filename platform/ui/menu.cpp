@@ -92,9 +92,14 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
         return false;
     }
     QPointer<QMenu> popup = new QMenu(w->widget);
+    // Moving is the window manager's: where it cannot, the item is left out.
+    bool can_move = system_move_available(w);
     for (const menu_item& item : m->items) {
         if (item.flags & MF_SEPARATOR) {
             popup->addSeparator();
+            continue;
+        }
+        if ((item.id & 0xFFF0) == SC_MOVE && !can_move) {
             continue;
         }
         QAction* action = popup->addAction(from_ansi(item.text.c_str()));

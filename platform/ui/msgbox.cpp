@@ -85,6 +85,11 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     QWidget* parent =
         owner_window != nullptr && owner_window->widget != nullptr ? owner_window->widget->window() : nullptr;
     QPointer<QMessageBox> box = new QMessageBox(parent);
+    // The platform's message font, the dialogs' own: digits and kana of one
+    // text then come from the same face.
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPointSize(9);
+    box->setFont(font);
     box->setWindowTitle(from_ansi(caption_text.c_str()));
     box->setTextFormat(Qt::PlainText);
     box->setText(from_ansi(body.c_str()));

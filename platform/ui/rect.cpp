@@ -135,24 +135,50 @@ int WINAPI GetSystemMetrics(int index) {
 
 namespace orvik_ui {
 
+namespace {
+
+bool fixed_frames() {
+    QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// The frame of the last captioned window shown, for windows not shown yet.
+bool g_frame_seen = false;
+frame_metrics g_frame_seen_last = {0, 0, 0, 0};
+
+}  // namespace
+
 frame_metrics frame_of(const ui_window* w) {
     frame_metrics fixed = {kFrameBorder, kCaptionHeight + kFrameBorder, kFrameBorder, kFrameBorder};
     if (w == nullptr || w->widget == nullptr || !w->widget->isWindow()) {
         return {0, 0, 0, 0};
     }
-    QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    if (fixed_frames()) {
         return fixed;
     }
-    // The window manager's real frame, once it has framed the window.
+    // Once a window is on the screen its frame is the window manager's; with
+    // no window manager there is none, and the outer rectangle is the client
+    // rectangle.
     QWindow* handle = w->widget->windowHandle();
-    if (handle != nullptr && w->widget->isVisible()) {
+    if (handle != nullptr && handle->isExposed()) {
         QMargins m = handle->frameMargins();
-        if (!m.isNull()) {
-            return {m.left(), m.top(), m.right(), m.bottom()};
+        frame_metrics real = {m.left(), m.top(), m.right(), m.bottom()};
+        if ((w->style & WS_CAPTION) == WS_CAPTION) {
+            g_frame_seen = true;
+            g_frame_seen_last = real;
         }
+        return real;
     }
-    return fixed;
+    return g_frame_seen ? g_frame_seen_last : fixed;
+}
+
+bool system_move_available(const ui_window* w) {
+    if (w == nullptr || w->widget == nullptr || !w->widget->isWindow() || fixed_frames()) {
+        return false;
+    }
+    // The move is the window manager's: a window it has not framed has none.
+    QWindow* handle = w->widget->windowHandle();
+    return handle != nullptr && handle->isExposed() && !handle->frameMargins().isNull();
 }
 
 }  // namespace orvik_ui

@@ -41,6 +41,7 @@ void set_hooks(test_hooks* h) {
 void startup() {
     orvik_set_beep_handler(&ring_bell);
     install_input_filter();
+    track_focus_marks();
     CWinApp* app = AfxGetApp();
     set_application_names(app);
     if (app != nullptr && app->m_pszAppName != nullptr && QCoreApplication::instance() != nullptr) {

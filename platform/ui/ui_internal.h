@@ -170,7 +170,12 @@ void place_top_level(ui_window* w, const QRect& client);
 struct frame_metrics {
     int left, top, right, bottom;
 };
+// The window's frame: fixed metrics on the test platforms; on a screen the
+// window manager's (none without one), guessed from the last window shown
+// until the window itself is.
 frame_metrics frame_of(const ui_window* w);
+// Whether the window manager can move the window (the system menu's Move).
+bool system_move_available(const ui_window* w);
 QColor face_color(const ui_window* w);
 
 // Menus
@@ -202,6 +207,9 @@ const ORVIK_ICON_IMAGE* pick_icon_image(const ORVIK_ICON_GROUP* group, int width
 // Start-up shared by the entry point and the test seam.
 void startup();
 void install_input_filter();
+// Keeps the focus and each dialog's default push button marked on screen
+// while the focus moves.
+void track_focus_marks();
 // Virtual key and scan code of a Qt key, 0 when the platform has none.
 UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
                  bool* extended);

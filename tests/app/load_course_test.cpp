@@ -1,6 +1,8 @@
 // The load button from end to end: the configuration beside the program, the
 // course it names, the window fitted to it, and driving on it; and every way
 // a load can fail.
+#include <stdint.h>
+
 #include <algorithm>
 #include <functional>
 #include <ostream>
@@ -43,6 +45,35 @@ std::string line_course(int width, int height, int row) {
     return course_bmp(width, height, road);
 }
 
+// A run-length file that claims width x height pixels and holds only its end mark.
+std::string run_length_claim(int32_t width, int32_t height) {
+    std::string s;
+    auto put = [&s](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            s += (char)((v >> (8 * i)) & 0xFF);
+        }
+    };
+    s = "BM";
+    put(14 + 40 + 4 + 2, 4);
+    put(0, 4);
+    put(14 + 40 + 4, 4);
+    put(40, 4);
+    put((uint32_t)width, 4);
+    put((uint32_t)height, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4);  // run-length, 8 bits
+    put(2, 4);
+    put(0, 4);
+    put(0, 4);
+    put(1, 4);  // one colour
+    put(0, 4);
+    put(0xFFFFFF, 4);
+    s += '\0';
+    s += '\1';  // end of picture
+    return s;
+}
+
 class LoadCourse : public simulator_window_test {
 protected:
     std::string put_course(const std::string& name, const std::string& bytes) {
@@ -75,7 +106,7 @@ std::vector<road_pixel> drive_road() {
 }
 
 TEST_F(LoadCourse, DrivesAlongABendAndThroughAFork) {
-    const int w = 120, h = 80;
+    const int w = 160, h = 80;
     std::string course = put_course("drive.bmp", course_bmp(w, h, drive_road()));
     m_conf.write("# test course\nmap, " + course + "\ninside_size, 1\n");
 
@@ -216,6 +247,9 @@ TEST_P(LoadCourseFailure, ShowsWhyAndChangesNothing) {
     }
     run([&](OrvikDlg& dlg, HWND window) {
         RECT before = window_rect(window);
+        // Pressing the button gives it the focus, and the mark of the default
+        // button with it: that is the press, not the load.
+        SetFocus(GetDlgItem(window, IDC_LOAD_COURSE));
         screen shown = grab(window);
         m_log.clear();
 
@@ -257,7 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"TooWide", "map,<path>\n", [] { return line_course(1025, 10, 5); },
                      "Bitmapが大きすぎます(1025,10), Max(1024,1024)", ""},
         failure_case{"TooTall", "map,<path>\n", [] { return line_course(10, 1025, 5); },
-                     "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""}),
+                     "Bitmapが大きすぎます(10,1025), Max(1024,1024)", ""},
+        // Told by the headers alone: neither is decoded.
+        failure_case{"RunLengthClaimingAGigabyte", "map,<path>\n",
+                     [] { return run_length_claim(16384, 16384); },
+                     "Bitmapが大きすぎます(16384,16384), Max(1024,1024)", ""},
+        failure_case{"LargerThanAnyPicture", "map,<path>\n", [] { return run_length_claim(20000, 3); },
+                     "Bitmapが大きすぎます(20000,3), Max(1024,1024)", ""}),
     [](const ::testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
 TEST_F(LoadCourse, NoConfigurationReportsTheProgramsOwnPath) {
@@ -298,7 +338,7 @@ TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {
 
 TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
     std::string first = put_course("first.bmp", line_course(120, 80, 40));
-    std::string second = put_course("second.bmp", line_course(60, 30, 10));
+    std::string second = put_course("second.bmp", line_course(160, 30, 10));
     m_conf.write("map," + first + "\n");
     run([&](OrvikDlg& dlg, HWND window) {
         press_load(window);
@@ -310,11 +350,11 @@ TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
 
         EXPECT_TRUE(orvik_test_message_boxes().empty());
         RECT r = window_rect(window);
-        EXPECT_EQ(110, r.right - r.left);
+        EXPECT_EQ(210, r.right - r.left);
         EXPECT_EQ(100, r.bottom - r.top);
         EXPECT_EQ(100, dlg.m_robot.m_x) << "outside the new course now";
         EXPECT_EQ(40, dlg.m_robot.m_y);
-        EXPECT_EQ(60, dlg.m_robot.m_bmp.get_width());
+        EXPECT_EQ(160, dlg.m_robot.m_bmp.get_width());
         screen s = grab(window);
         EXPECT_EQ(0, std::count(s.pixels.begin(), s.pixels.end(), kDiscGreen))
             << "not drawn until placed again";
@@ -323,6 +363,37 @@ TEST_F(LoadCourse, SmallerSecondCourseKeepsTheRobotsPlace) {
         orvik_test_click(window, 5 + 20, 25 + 10);
         EXPECT_EQ(20, dlg.m_robot.m_x);
         EXPECT_EQ(kDiscGreen, grab(window).at(5 + 20, 25 + 10));
+    });
+}
+
+TEST_F(LoadCourse, NarrowCourseWidensTheWindowJustEnoughToShowBothButtons) {
+    run([&](OrvikDlg&, HWND window) {
+        RECT start = window_rect(window);
+        for (int w : {400, 1, 40, 146, 147, 148, 200, 3}) {
+            const int h = 20;
+            m_conf.write("map," + put_course("narrow" + std::to_string(w) + ".bmp", line_course(w, h, 10)) +
+                         "\n");
+            press_load(window);
+            ASSERT_TRUE(orvik_test_message_boxes().empty());
+            RECT r = window_rect(window);
+            RECT client;
+            GetClientRect(window, &client);
+            RECT end = control_rect(window, IDOK);
+            RECT load = control_rect(window, IDC_LOAD_COURSE);
+            int frame = (r.right - r.left) - client.right;
+            EXPECT_LE(end.right, client.right) << "course width " << w;
+            EXPECT_LE(load.right, client.right) << "course width " << w << ": the load button shows whole";
+            EXPECT_EQ(std::max(w + 50, static_cast<int>(load.right) + frame), r.right - r.left)
+                << "course width " << w
+                << ": w + 50 unless the buttons need more, and no more than they need";
+            if (w <= 40) {
+                EXPECT_GT(r.right - r.left, w + 50)
+                    << "course width " << w << " is narrower than the buttons";
+            }
+            EXPECT_EQ(h + 70, r.bottom - r.top) << "course width " << w;
+            EXPECT_EQ(start.left, r.left) << "course width " << w;
+            EXPECT_EQ(start.top, r.top) << "course width " << w;
+        }
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bitmap_decode.h"
 #include "log_capture.h"
 #include "orvik_platform.h"
 #include "test_bitmap_bytes.h"
@@ -562,6 +563,8 @@ INSTANTIATE_TEST_SUITE_P(Packed, BitmapDecode, ::testing::ValuesIn(decode_cases(
                              return std::string(info.param.name);
                          });
 
+// The stored header describes the 32-bit buffer, whatever the file said of
+// its planes: the platform draws nothing for a header with planes other than 1.
 TEST(BitmapDecodeHeader, KeepsTheFilesOtherFields) {
     bmp_bytes f;
     f.bi_size = 124;
@@ -576,9 +579,166 @@ TEST(BitmapDecodeHeader, KeepsTheFilesOtherFields) {
     ASSERT_EQ(1, load_dib(bmp, f.dib()));
     const BITMAPINFOHEADER& h = bmp.m_bmi.bmiHeader;
     expect_32bit_header(bmp, 1, 1);
-    EXPECT_EQ(3, h.biPlanes);
+    EXPECT_EQ(1, h.biPlanes);
     EXPECT_EQ(2835, h.biXPelsPerMeter);
     EXPECT_EQ(2835, h.biYPelsPerMeter);
+}
+
+// ---- Every layout against the format, pixel for pixel ------------------------
+
+// The format's own reading of pixel (x, r) of data row r: the slow, plain way.
+struct plain_reader {
+    int bits;
+    std::vector<uint32_t> colors;
+    uint32_t masks[4];
+
+    static uint32_t channel(uint32_t v, uint32_t mask) {
+        if (mask == 0) {
+            return 0;
+        }
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            shift++;
+        }
+        const uint32_t max = mask >> shift;
+        const uint32_t value = (v & mask) >> shift;
+        int width = 0;
+        while (width < 32 && (max >> width) != 0) {
+            width++;
+        }
+        return width > 8 ? (value >> (width - 8)) & 0xFF : (uint32_t)((value * 255.0) / max + 0.5);
+    }
+
+    uint32_t at(const std::string& rows, size_t stride, int x, int r) const {
+        const unsigned char* row = reinterpret_cast<const unsigned char*>(rows.data()) + stride * r;
+        if (bits <= 8) {
+            const int bit = x * bits;
+            return colors[(row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1)];
+        }
+        if (bits == 24) {
+            return row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+        }
+        uint32_t v = 0;
+        for (int b = bits / 8 - 1; b >= 0; b--) {
+            v = v << 8 | row[(size_t)x * (bits / 8) + b];
+        }
+        if (masks[0] == 0 && masks[1] == 0 && masks[2] == 0) {
+            return v;  // 32 bits as stored
+        }
+        return channel(v, masks[2]) | channel(v, masks[1]) << 8 | channel(v, masks[0]) << 16 |
+               channel(v, masks[3]) << 24;
+    }
+};
+
+struct layout_case {
+    const char* name;
+    int bits;
+    uint32_t compression;
+    uint32_t bi_size;
+    int colors;  // table entries, 0 for none
+    uint32_t masks[4];
+};
+
+TEST(BitmapDecodeLayouts, EveryLayoutMatchesThePlainReading) {
+    const layout_case layouts[] = {
+        {"Pal1", 1, BI_RGB, 40, 2, {}},
+        {"Pal1OneEntry", 1, BI_RGB, 40, 1, {}},
+        {"Pal4", 4, BI_RGB, 40, 16, {}},
+        {"Pal4ShortTable", 4, BI_RGB, 40, 5, {}},
+        {"Pal8", 8, BI_RGB, 40, 256, {}},
+        {"Pal8ShortTable", 8, BI_RGB, 40, 3, {}},
+        {"Rgb24", 24, BI_RGB, 40, 0, {}},
+        {"Rgb16Plain", 16, BI_RGB, 40, 0, {0x7C00, 0x03E0, 0x001F, 0}},
+        {"Rgb16Masks555", 16, BI_BITFIELDS, 40, 0, {0x7C00, 0x03E0, 0x001F, 0}},
+        {"Rgb16Masks1555", 16, BI_BITFIELDS, 56, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {"Rgb16Masks565", 16, BI_BITFIELDS, 40, 0, {0xF800, 0x07E0, 0x001F, 0}},
+        {"Rgb16Masks4444", 16, BI_BITFIELDS, 56, 0, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"Rgb16Masks880", 16, BI_BITFIELDS, 40, 0, {0xFF00, 0x00FF, 0, 0}},
+        {"Rgb32", 32, BI_RGB, 40, 0, {}},
+        {"Rgb32Xrgb", 32, BI_BITFIELDS, 40, 0, {0xFF0000, 0xFF00, 0xFF, 0}},
+        {"Rgb32Argb", 32, BI_BITFIELDS, 124, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+        {"Rgb32Abgr", 32, BI_BITFIELDS, 124, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+        {"Rgb32Rgba", 32, BI_BITFIELDS, 124, 0, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}},
+        {"Rgb32Bgrx", 32, BI_BITFIELDS, 56, 0, {0xFF00, 0xFF0000, 0xFF000000, 0}},
+        {"Rgb32OffByteMasks", 32, BI_BITFIELDS, 56, 0, {0x7F8000, 0x7F80, 0x7F, 0}},
+        {"Rgb32Masks1010102", 32, BI_BITFIELDS, 56, 0, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    // Each width of vectors the processor has, down to the build's own.
+    for (int widest : {2, 1, 0}) {
+        qo_dib::use_vectors(widest);
+        for (const layout_case& l : layouts) {
+            for (int width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 33, 256}) {
+                for (int height : {3, -3, 256}) {
+                    if (height == 256 && width != 256) {
+                        continue;
+                    }
+                    bmp_bytes f;
+                    f.bi_size = l.bi_size;
+                    f.width = width;
+                    f.height = height;
+                    f.bits = (uint16_t)l.bits;
+                    f.compression = l.compression;
+                    if (l.compression == BI_BITFIELDS) {
+                        f.masks.assign(l.masks, l.masks + (l.bi_size >= 56 ? 4 : 3));
+                    }
+                    plain_reader plain{l.bits, {}, {l.masks[0], l.masks[1], l.masks[2], l.masks[3]}};
+                    if (l.colors > 0) {
+                        f.clr_used = l.colors == (1 << l.bits) ? 0 : (uint32_t)l.colors;
+                        for (int i = 0; i < l.colors; i++) {
+                            f.colors.push_back(next());
+                        }
+                        plain.colors = f.colors;
+                    }
+                    const int rows = height < 0 ? -height : height;
+                    const size_t stride = ((size_t)width * l.bits + 31) / 32 * 4;
+                    f.pixels.assign(stride * rows, '\0');
+                    // 256 x 256 at 16 bits holds every pixel value once.
+                    const bool every_value = l.bits == 16 && width == 256;
+                    for (int r = 0; r < rows; r++) {
+                        for (size_t b = 0; b < stride; b++) {
+                            f.pixels[stride * r + b] = (char)next();
+                        }
+                        for (int x = 0; x < width && l.bits <= 8; x++) {
+                            // Paletted pixels name entries of the table.
+                            const int bit = x * l.bits;
+                            unsigned char& byte =
+                                reinterpret_cast<unsigned char&>(f.pixels[stride * r + bit / 8]);
+                            const int shift = 8 - l.bits - bit % 8;
+                            byte = (unsigned char)((byte & ~(((1u << l.bits) - 1) << shift)) |
+                                                   ((next() % l.colors) << shift));
+                        }
+                        for (int x = 0; x < width && every_value; x++) {
+                            f.pixels[stride * r + 2 * x] = (char)x;
+                            f.pixels[stride * r + 2 * x + 1] = (char)r;
+                        }
+                    }
+                    qo_bitmap bmp;
+                    ASSERT_EQ(1, load_dib(bmp, f.dib()))
+                        << l.name << " " << width << " x " << height << " vectors " << widest;
+                    int wrong = 0;
+                    for (int r = 0; r < rows; r++) {
+                        const int buffer_row = height < 0 ? rows - 1 - r : r;
+                        for (int x = 0; x < width; x++) {
+                            const uint32_t expected = plain.at(f.pixels, stride, x, r);
+                            const uint32_t got = bmp.m_buf_bmp[(size_t)buffer_row * width + x];
+                            if (got != expected && wrong++ < 3) {
+                                ADD_FAILURE()
+                                    << l.name << " " << width << " x " << height << " pixel (" << x
+                                    << ", row " << r << ") is " << std::hex << got << ", the format says "
+                                    << expected << " (vectors " << widest << ")";
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    qo_dib::use_vectors(2);
 }
 
 // One refused input and why it must be refused.
@@ -689,6 +849,31 @@ std::vector<refuse_case> refuse_cases() {
     f.bits = 4;
     f.pixels = bytes({0x01, 0, 0, 0, 0x30, 0, 0, 0});
     cases.push_back({"FourBitIndexPastTheTable", f.dib()});
+    // Rows long enough for the widest loops, the stray index anywhere in one.
+    static const struct {
+        const char* name;
+        uint16_t bits;
+        int at;
+    } strays[] = {
+        {"LongRow8BitStrayFirst", 8, 0},   {"LongRow8BitStrayInside", 8, 63},
+        {"LongRow8BitStrayLater", 8, 130}, {"LongRow8BitStrayLast", 8, 199},
+        {"LongRow4BitStrayFirst", 4, 0},   {"LongRow4BitStrayLast", 4, 199},
+        {"LongRow1BitStrayFirst", 1, 0},   {"LongRow1BitStrayLast", 1, 199},
+    };
+    for (const auto& s : strays) {
+        f = bmp_bytes();
+        f.width = 200;
+        f.height = 2;
+        f.bits = s.bits;
+        f.clr_used = s.bits == 1 ? 1 : 2;
+        f.colors.assign(f.clr_used, 0x111111);
+        const size_t stride = ((size_t)200 * s.bits + 31) / 32 * 4;
+        f.pixels.assign(2 * stride, '\0');
+        const int bit = s.at * s.bits;
+        const unsigned stray = s.bits == 1 ? 1 : 2;
+        f.pixels[stride + bit / 8] = (char)(stray << (8 - s.bits - bit % 8));
+        cases.push_back({s.name, f.dib()});
+    }
 
     f = bmp_bytes();
     f.width = 64;

@@ -20,6 +20,10 @@ struct bmp_bytes {
     std::vector<uint32_t> masks;
     // Colour-table entries as 0xXXRRGGBB words.
     std::vector<uint32_t> colors;
+    // Bytes between the colour table and the rows, which bfOffBits steps over.
+    std::string gap;
+    // bfOffBits; -1 for where the rows are.
+    int64_t off_bits = -1;
     // The rows (or the compressed stream) exactly as stored.
     std::string pixels;
 
@@ -61,7 +65,7 @@ struct bmp_bytes {
         for (uint32_t c : colors) {
             put32(s, c);
         }
-        return s + pixels;
+        return s + gap + pixels;
     }
 
     // The whole file.
@@ -70,7 +74,7 @@ struct bmp_bytes {
         std::string s = "BM";
         put32(s, (uint32_t)(14 + d.size()));
         put32(s, 0);
-        put32(s, (uint32_t)(14 + d.size() - pixels.size()));
+        put32(s, off_bits >= 0 ? (uint32_t)off_bits : (uint32_t)(14 + d.size() - pixels.size()));
         return s + d;
     }
 };

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +23,37 @@
 #include "temp_dir.h"
 #include "test_bitmap_bytes.h"
 #include "unprivileged.h"
+
+namespace {
+
+// The largest block asked for in the forms a picture buffer may be allocated in.
+std::atomic<size_t> g_largest_block{0};
+
+void note_block(size_t size) {
+    size_t seen = g_largest_block.load();
+    while (size > seen && !g_largest_block.compare_exchange_weak(seen, size)) {
+    }
+}
+
+}  // namespace
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    note_block(size);
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    note_block(size);
+    try {
+        return ::operator new[](size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -249,6 +283,9 @@ std::ostream& operator<<(std::ostream& os, const same_picture& c) {
 
 std::string row_name(const char* file) {
     std::string s;
+    if (strncmp(file, "../", 3) == 0) {
+        file += 3;
+    }
     for (const char* p = file; *p && *p != '.'; p++) {
         s += isalnum((unsigned char)*p) ? *p : '_';
     }
@@ -275,23 +312,24 @@ TEST_P(BitmapSuiteGood, ShowsTheSamePictureAsItsReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, BitmapSuiteGood,
-    ::testing::Values(same_picture{"rgb24pal.bmp", "rgb24.bmp", 0, "24 bits after an unused colour table"},
-                      same_picture{"rgb32.bmp", "rgb24.bmp", 0, "32 bits"},
-                      same_picture{"rgb32bf.bmp", "rgb24.bmp", 0, "32 bits with masks after the header"},
-                      same_picture{"rgb32bfdef.bmp", "rgb24.bmp", 0, "32 bits with the default masks"},
-                      // Five bits per channel: within half a step of the 8-bit picture.
-                      same_picture{"rgb16.bmp", "rgb24.bmp", 4, "16 bits, 5-5-5"},
-                      same_picture{"rgb16bfdef.bmp", "rgb24.bmp", 4, "16 bits, 5-5-5 masks"},
-                      same_picture{"rgb16-565.bmp", "rgb24.bmp", 4, "16 bits, 5-6-5 masks"},
-                      same_picture{"rgb16-565pal.bmp", "rgb24.bmp", 4,
-                                   "16 bits, 5-6-5 masks and a colour table"},
-                      same_picture{"pal8-0.bmp", "pal8.bmp", 0, "8 bits, biClrUsed 0"},
-                      same_picture{"pal8rle.bmp", "pal8.bmp", 0, "RLE8"},
-                      same_picture{"pal8topdown.bmp", "pal8.bmp", 0, "8 bits, top-down"},
-                      same_picture{"pal8v4.bmp", "pal8.bmp", 0, "8 bits, 108-byte header"},
-                      same_picture{"pal8v5.bmp", "pal8.bmp", 0, "8 bits, 124-byte header"},
-                      same_picture{"pal4rle.bmp", "pal4.bmp", 0, "RLE4"},
-                      same_picture{"pal1wb.bmp", "pal1.bmp", 0, "1 bit, colour table in the other order"}),
+    ::testing::Values(
+        same_picture{"rgb24pal.bmp", "rgb24.bmp", 0, "24 bits after an unused colour table"},
+        same_picture{"rgb32.bmp", "rgb24.bmp", 0, "32 bits"},
+        same_picture{"rgb32bf.bmp", "rgb24.bmp", 0, "32 bits with masks after the header"},
+        same_picture{"rgb32bfdef.bmp", "rgb24.bmp", 0, "32 bits with the default masks"},
+        // Five bits per channel: within half a step of the 8-bit picture.
+        same_picture{"rgb16.bmp", "rgb24.bmp", 4, "16 bits, 5-5-5"},
+        same_picture{"rgb16bfdef.bmp", "rgb24.bmp", 4, "16 bits, 5-5-5 masks"},
+        same_picture{"rgb16-565.bmp", "rgb24.bmp", 4, "16 bits, 5-6-5 masks"},
+        same_picture{"rgb16-565pal.bmp", "rgb24.bmp", 4, "16 bits, 5-6-5 masks and a colour table"},
+        same_picture{"pal8-0.bmp", "pal8.bmp", 0, "8 bits, biClrUsed 0"},
+        same_picture{"../q/pal8offs.bmp", "pal8.bmp", 0, "rows placed by bfOffBits after a gap"},
+        same_picture{"pal8rle.bmp", "pal8.bmp", 0, "RLE8"},
+        same_picture{"pal8topdown.bmp", "pal8.bmp", 0, "8 bits, top-down"},
+        same_picture{"pal8v4.bmp", "pal8.bmp", 0, "8 bits, 108-byte header"},
+        same_picture{"pal8v5.bmp", "pal8.bmp", 0, "8 bits, 124-byte header"},
+        same_picture{"pal4rle.bmp", "pal4.bmp", 0, "RLE4"},
+        same_picture{"pal1wb.bmp", "pal1.bmp", 0, "1 bit, colour table in the other order"}),
     [](const ::testing::TestParamInfo<same_picture>& info) { return row_name(info.param.file); });
 
 // Every uncompressed paletted or 24/32-bit good file, pixel for pixel against
@@ -391,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       suite_file{"q/pal2color.bmp", 0, "2 bits per pixel"},
                       suite_file{"q/pal4rlecut.bmp", 1, "RLE4 that stops early: the rest is entry 0"},
                       suite_file{"q/pal4rletrns.bmp", 1, "RLE4 with skipped pixels: entry 0"},
-                      suite_file{"q/pal8offs.bmp", 1, "rows placed by bfOffBits, which is not used"},
+                      suite_file{"q/pal8offs.bmp", 1, "rows placed by bfOffBits"},
                       suite_file{"q/pal8os2-hs.bmp", 0, "core header"},
                       suite_file{"q/pal8os2-sz.bmp", 0, "core header"},
                       suite_file{"q/pal8os2sp.bmp", 0, "core header"},
@@ -438,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                       suite_file{"b/badfilesize.bmp", 1, "wrong bfSize, which is not used"},
                       suite_file{"b/badheadersize.bmp", 1, "header size past 40 that the data holds"},
                       suite_file{"b/badpalettesize.bmp", 0, "colour table runs past the end"},
-                      suite_file{"b/badplanes.bmp", 1, "planes only kept"},
+                      suite_file{"b/badplanes.bmp", 1, "planes of the file not kept"},
                       suite_file{"b/badrle.bmp", 1, "broken RLE8 stream: clipped to the picture"},
                       suite_file{"b/badrle4.bmp", 1, "broken RLE4 stream: clipped to the picture"},
                       suite_file{"b/badrle4bis.bmp", 1, "broken RLE4 stream: clipped to the picture"},
@@ -452,5 +490,272 @@ INSTANTIATE_TEST_SUITE_P(
                       suite_file{"b/rletopdown.bmp", 0, "top-down RLE"},
                       suite_file{"b/shortfile.bmp", 0, "rows cut short"}),
     [](const ::testing::TestParamInfo<suite_file>& info) { return row_name(info.param.file + 2); });
+
+// ---- Where the rows are -------------------------------------------------------
+
+// A 2 x 2 8-bit picture, rows 4 bytes each: bottom 1, 0; top 0, 1.
+bmp_bytes two_colours() {
+    bmp_bytes f;
+    f.width = 2;
+    f.height = 2;
+    f.bits = 8;
+    f.clr_used = 2;
+    f.colors = {0x111111, 0x222222};
+    f.pixels = bytes({1, 0, 0, 0, 0, 1, 0, 0});
+    return f;
+}
+
+std::vector<DWORD> buffer_words(const qo_bitmap& bmp) {
+    return std::vector<DWORD>(bmp.m_buf_bmp, bmp.m_buf_bmp + (size_t)bmp.m_width * bmp.m_height);
+}
+
+TEST_F(BitmapRead, RowsStartWhereTheFileHeaderSaysWhenTheyFitThere) {
+    const std::vector<DWORD> expected = {0x222222, 0x111111, 0x111111, 0x222222};
+    // Gap bytes are valid indices, so rows taken from the gap would still decode.
+    const std::string gap = bytes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    const size_t rows_after_table = 14 + 40 + 8;
+    struct {
+        const char* name;
+        std::string gap;
+        int64_t off_bits;  // -1: where the rows are
+    } cases[] = {
+        {"GapBeforeTheRows", gap, -1},
+        {"RowsRightAfterTheTable", "", -1},
+        // Otherwise the rows follow the table.
+        {"OffsetInsideTheTable", "", (int64_t)rows_after_table - 4},
+        {"OffsetInsideTheHeader", "", 20},
+        {"OffsetZero", "", 0},
+        {"OffsetAtTheEnd", "", (int64_t)(rows_after_table + 8)},
+        {"RowsWouldRunPastTheEnd", "", (int64_t)rows_after_table + 3},
+        {"OffsetOfFourGigabytes", "", 0xFFFFFFFF},
+    };
+    for (const auto& c : cases) {
+        bmp_bytes f = two_colours();
+        f.gap = c.gap;
+        f.off_bits = c.off_bits;
+        ASSERT_EQ(1, read_bytes(f.file())) << c.name;
+        EXPECT_EQ(expected, buffer_words(m_bmp)) << c.name;
+    }
+
+    bmp_bytes rgb;
+    rgb.width = 1;
+    rgb.pixels = bytes({0x10, 0x20, 0x30, 0});
+    rgb.gap = std::string(100, '\x7F');
+    ASSERT_EQ(1, read_bytes(rgb.file()));
+    EXPECT_EQ(std::vector<DWORD>({0x302010}), buffer_words(m_bmp)) << "24 bits after profile data";
+
+    bmp_bytes rle = two_colours();
+    rle.compression = BI_RLE8;
+    rle.gap = bytes({0, 1, 0, 1});  // two end marks
+    rle.pixels = bytes({2, 1, 0, 0, 2, 0, 0, 1});
+    ASSERT_EQ(1, read_bytes(rle.file()));
+    EXPECT_EQ(std::vector<DWORD>({0x222222, 0x222222, 0x111111, 0x111111}), buffer_words(m_bmp)) << "RLE8";
+    EXPECT_TRUE(m_log.messages().empty());
+}
+
+// ---- Limits the caller sets --------------------------------------------------
+
+// A run-length file that claims side x side pixels and holds only its end mark.
+std::string claims_a_lot(int32_t width, int32_t height) {
+    bmp_bytes f;
+    f.width = width;
+    f.height = height;
+    f.bits = 8;
+    f.compression = BI_RLE8;
+    f.clr_used = 1;
+    f.colors = {0xFFFFFF};
+    f.pixels = bytes({0, 1});
+    return f.file();
+}
+
+TEST_F(BitmapRead, PicturesPastTheCallersLimitsAreRefused) {
+    bmp_bytes wide;
+    wide.width = 1025;
+    wide.height = 1;
+    wide.pixels = std::string(3 * 1025 + 1, '\0');
+    bmp_bytes tall = wide;
+    tall.width = 1;
+    tall.height = 1025;
+    tall.pixels = std::string(4 * 1025, '\0');
+    bmp_bytes tall_top_down = tall;
+    tall_top_down.height = -1025;
+    struct {
+        const char* name;
+        std::string file;
+        int width, height;  // the limits
+        int result;
+    } cases[] = {
+        {"WidthAtTheLimit", wide.file(), 1025, 1024, 1},
+        {"WidthPastIt", wide.file(), 1024, 1024, 0},
+        {"HeightAtTheLimit", tall.file(), 1024, 1025, 1},
+        {"HeightPastIt", tall.file(), 1024, 1024, 0},
+        {"TopDownPastIt", tall_top_down.file(), 1024, 1024, 0},
+        {"RunLengthClaimingAGigabyte", claims_a_lot(16384, 16384), 1024, 1024, 0},
+        {"RunLengthWithinTheLimit", claims_a_lot(1024, 1024), 1024, 1024, 1},
+        {"PastTheDefaultLimits", claims_a_lot(20000, 2), 20000, 2, 1},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
+        m_path = m_dir.file("course.bmp");
+        write_file(m_path, c.file);
+        EXPECT_EQ(c.result, m_bmp.read(m_path.c_str(), c.width, c.height)) << c.name;
+        if (c.result) {
+            EXPECT_TRUE(m_log.messages().empty()) << c.name;
+        } else {
+            EXPECT_EQ(nullptr, m_bmp.m_buf_bmp) << c.name;
+            EXPECT_EQ(std::vector<std::string>({report("qo_bitmap::read(%s): Not Windows DIB\n")}),
+                      reports(m_log))
+                << c.name;
+        }
+    }
+    // The default limits are 16384 on each side.
+    EXPECT_EQ(0, read_bytes(claims_a_lot(16385, 1)));
+    EXPECT_EQ(1, read_bytes(claims_a_lot(16384, 1)));
+}
+
+TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {
+    struct {
+        const char* name;
+        int width, height;
+        int result;
+    } cases[] = {
+        // Seen at all: the buffer of a picture at the limits.
+        {"AtTheLimits", 1024, 1024, 1},
+        {"GigabyteClaimed", 16384, 16384, 0},
+        {"Wide", 16384, 2, 0},
+    };
+    for (const auto& c : cases) {
+        m_path = m_dir.file("course.bmp");
+        write_file(m_path, claims_a_lot(c.width, c.height));
+        g_largest_block = 0;
+        EXPECT_EQ(c.result, m_bmp.read(m_path.c_str(), 1024, 1024)) << c.name;
+        const size_t buffer = (size_t)c.width * c.height * 4;
+        if (c.result) {
+            EXPECT_EQ(buffer, g_largest_block.load()) << c.name;
+        } else {
+            EXPECT_GT(buffer, g_largest_block.load()) << c.name;
+        }
+    }
+}
+
+// Bytes this process has read through the system so far; -1 where the
+// system does not say.
+long long bytes_read_so_far() {
+    FILE* f = fopen("/proc/self/io", "r");
+    if (f == nullptr) {
+        return -1;
+    }
+    char line[128];
+    long long n = -1;
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (sscanf(line, "rchar: %lld", &n) == 1) {
+            break;
+        }
+    }
+    fclose(f);
+    return n;
+}
+
+TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
+    bmp_bytes f;
+    f.width = 2048;
+    f.height = 512;
+    f.pixels.assign((size_t)2048 * 3 * 512, '\x7F');
+    m_path = m_dir.file("course.bmp");
+    write_file(m_path, f.file());
+    const long long before = bytes_read_so_far();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count the bytes read";
+    }
+    EXPECT_EQ(0, m_bmp.read(m_path.c_str(), 1024, 1024));
+    EXPECT_GT(1 << 20, bytes_read_so_far() - before) << "the 3 MiB file was read";
+    EXPECT_EQ(std::vector<std::string>({report("qo_bitmap::read(%s): Not Windows DIB\n")}), reports(m_log));
+    // Within the limits the same file is read whole.
+    const long long whole = bytes_read_so_far();
+    EXPECT_EQ(1, m_bmp.read(m_path.c_str(), 2048, 1024));
+    EXPECT_LE((long long)f.file().size(), bytes_read_so_far() - whole);
+}
+
+TEST_F(BitmapRead, SizeComesFromTheHeadersAlone) {
+    bmp_bytes top_down = two_by_two();
+    top_down.height = -2;
+    bmp_bytes core = two_by_two();
+    core.bi_size = 12;
+    bmp_bytes two_bits = two_by_two();
+    two_bits.bits = 2;
+    struct {
+        const char* name;
+        std::string file;
+        int result, width, height;
+    } cases[] = {
+        {"WholeFile", two_by_two().file(), 1, 2, 2},
+        {"TopDown", top_down.file(), 1, 2, 2},
+        {"RunLengthClaimingAGigabyte", claims_a_lot(16384, 16384), 1, 16384, 16384},
+        {"PastWhatTheReaderTakes", claims_a_lot(70000, 1 << 30), 1, 70000, 1 << 30},
+        {"OnlyTheHeaders", two_by_two().file().substr(0, 54), 1, 2, 2},
+        {"HeadersCut", two_by_two().file().substr(0, 53), 0, 0, 0},
+        {"NotABitmap", "BA" + two_by_two().file().substr(2), 0, 0, 0},
+        {"CoreHeader", core.file(), 0, 0, 0},
+        {"TwoBitsPerPixel", two_bits.file(), 0, 0, 0},
+        {"HeightMinimum", claims_a_lot(1, INT32_MIN), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        m_path = m_dir.file("course.bmp");
+        write_file(m_path, c.file);
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(c.result, qo_bitmap::read_size(m_path.c_str(), &width, &height)) << c.name;
+        EXPECT_EQ(c.width, width) << c.name;
+        EXPECT_EQ(c.height, height) << c.name;
+    }
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(0, qo_bitmap::read_size(m_dir.file("missing.bmp").c_str(), &width, &height));
+    EXPECT_EQ(0, qo_bitmap::read_size(nullptr, &width, &height));
+    EXPECT_TRUE(m_log.messages().empty());
+}
+
+// ---- What read accepts, draw shows -------------------------------------------
+
+class BitmapReadAndDraw : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BitmapReadAndDraw, EveryPixelReachesTheCanvas) {
+    std::string path;
+    temp_dir dir;
+    if (strcmp(GetParam(), "planes3") == 0) {
+        bmp_bytes f = two_by_two();
+        f.planes = 3;
+        path = dir.file("planes3.bmp");
+        write_file(path, f.file());
+    } else {
+        path = sample(GetParam());
+    }
+    qo_bitmap bmp;
+    ASSERT_EQ(1, bmp.read(path.c_str())) << GetParam();
+    qo_memory_dc canvas;
+    ASSERT_NE(nullptr, canvas.create(bmp.get_width(), bmp.get_height()));
+    EXPECT_EQ(bmp.get_height(), bmp.draw(canvas.m_hdc, 0, 0)) << GetParam() << " was not drawn";
+    int wrong = 0;
+    for (int y = 0; y < bmp.get_height(); y++) {
+        for (int x = 0; x < bmp.get_width(); x++) {
+            const DWORD p = pixel(bmp, x, y);
+            const COLORREF expected = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+            if (GetPixel(canvas.m_hdc, x, y) != expected && wrong++ < 3) {
+                ADD_FAILURE() << GetParam() << " pixel (" << x << "," << y << ") shows " << std::hex
+                              << GetPixel(canvas.m_hdc, x, y) << " instead of " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(0, wrong) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, BitmapReadAndDraw,
+                         ::testing::Values("planes3", "b/badplanes.bmp", "g/pal1.bmp", "g/pal4rle.bmp",
+                                           "g/pal8.bmp", "g/pal8topdown.bmp", "g/rgb16-565.bmp",
+                                           "g/rgb24.bmp", "g/rgb32bf.bmp", "q/pal8offs.bmp",
+                                           "q/rgba32-1.bmp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return row_name(info.param);
+                         });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ui_test {
@@ -206,6 +207,66 @@ TEST_F(dialog_test, NestedModalDialogsRunInsideTheOuterOne) {
     EXPECT_EQ(outer_result, IDOK);
     EXPECT_EQ(orvik_test_dialogs_shown(), (std::vector<UINT>{kButtonsDialog, kPlainDialog}));
     EXPECT_EQ(inner.events, (std::vector<std::string>{"init", "destroy"}));
+}
+
+TEST_F(dialog_test, HiddenModalDialogIsCentredOverItsOwnerUnlessItMovedItself) {
+    struct row {
+        const char* name;
+        bool moves_itself;
+    };
+    for (const row& r : {row{"untouched", false}, row{"moved in OnInitDialog", true}}) {
+        probe_dialog outer;
+        probe_dialog inner(kPlainDialog);
+        if (r.moves_itself) {
+            inner.on_init = [](probe_dialog& d) { d.MoveWindow(7, 9, 150, 90, FALSE); };
+        }
+        RECT outer_rect = {};
+        RECT inner_rect = {};
+        outer.on_second = [&](probe_dialog&) { inner.DoModal(); };
+        orvik_test_run_modal(outer, [&](HWND h) {
+            RECT start = {};
+            GetWindowRect(h, &start);
+            EXPECT_EQ(start.left, 0) << "a dialog its template shows keeps the template's place";
+            EXPECT_EQ(start.top, 0);
+            MoveWindow(h, 120, 70, 520, 400, TRUE);
+            GetWindowRect(h, &outer_rect);
+            orvik_test_on_next_modal([&](HWND nested) { GetWindowRect(nested, &inner_rect); });
+            SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
+        });
+        if (r.moves_itself) {
+            EXPECT_EQ(inner_rect.left, 7) << r.name;
+            EXPECT_EQ(inner_rect.top, 9) << r.name;
+            EXPECT_EQ(inner_rect.right - inner_rect.left, 150) << r.name;
+        } else {
+            int dx = (inner_rect.left + inner_rect.right) - (outer_rect.left + outer_rect.right);
+            int dy = (inner_rect.top + inner_rect.bottom) - (outer_rect.top + outer_rect.bottom);
+            EXPECT_LE(std::abs(dx), 1) << r.name << ": centred across the owner";
+            EXPECT_LE(std::abs(dy), 1) << r.name << ": centred down the owner";
+        }
+    }
+}
+
+TEST_F(dialog_test, WindowGetsTheDecorationsItsStyleAsksForAndNoOthers) {
+    struct row {
+        UINT id;
+        bool minimise, maximise, fixed_size;
+    };
+    for (const row& r : {row{kButtonsDialog, false, false, true}, row{kPlainDialog, false, false, true},
+                         row{kBoxesDialog, true, true, false}}) {
+        probe_dialog dlg(r.id);
+        orvik_test_run_modal(dlg, [&](HWND) {
+            QWidget* shown = QApplication::activeModalWidget();
+            ASSERT_NE(shown, nullptr);
+            Qt::WindowFlags flags = shown->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowTitleHint) << "dialog " << r.id;
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint)
+                << "dialog " << r.id << ": the system menu's close box";
+            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), r.minimise) << "dialog " << r.id;
+            EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), r.maximise) << "dialog " << r.id;
+            EXPECT_EQ(shown->minimumSize() == shown->maximumSize(), r.fixed_size)
+                << "dialog " << r.id << ": a modal frame does not resize";
+        });
+    }
 }
 
 TEST_F(dialog_test, ForgottenModalWindowsAreAnsweredSoTestsEnd) {

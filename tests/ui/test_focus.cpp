@@ -4,6 +4,9 @@
 #include "ui_fixture.h"
 
 #include <QApplication>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <string>
 
@@ -242,6 +245,77 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
         EXPECT_EQ(filtered_right_arrow(), GetDlgItem(h, kSecondButton));
     });
     EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
+}
+
+// ---- The default button and the focus, as shown --------------------------
+
+QPushButton* button_with_text(const QString& text) {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (shown == nullptr) {
+        return nullptr;
+    }
+    for (QPushButton* b : shown->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// The pixels the dialog shows where control `id` is.
+std::vector<uint32_t> control_pixels(HWND dialog, int id) {
+    RECT r = child_rect(dialog, GetDlgItem(dialog, id));
+    std::vector<uint32_t> all;
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> out;
+    if (!orvik_test_grab(dialog, all, w, h)) {
+        return out;
+    }
+    int top = std::max(0, static_cast<int>(r.top));
+    int bottom = std::min(h, static_cast<int>(r.bottom));
+    int left = std::max(0, static_cast<int>(r.left));
+    int right = std::min(w, static_cast<int>(r.right));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            out.push_back(all[static_cast<size_t>(y) * w + x]);
+        }
+    }
+    return out;
+}
+
+TEST_F(focus_test, DefaultButtonIsMarkedAndFollowsTheFocusAmongButtons) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        QPushButton* ok = button_with_text(QStringLiteral("OK"));
+        QPushButton* second = button_with_text(QStringLiteral("&Second"));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_TRUE(ok->isDefault()) << "the template's default push button";
+        EXPECT_FALSE(second->isDefault());
+        orvik_test_key(VK_TAB);
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
+        EXPECT_TRUE(second->isDefault()) << "a push button with the focus is the default one";
+        EXPECT_FALSE(ok->isDefault());
+        SetFocus(h);
+        EXPECT_TRUE(ok->isDefault()) << "no button has the focus: the template's default again";
+        EXPECT_FALSE(second->isDefault());
+    });
+}
+
+TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
+        std::vector<uint32_t> focused_default = control_pixels(h, IDOK);
+        SetFocus(h);
+        std::vector<uint32_t> plain_default = control_pixels(h, IDOK);
+        SetFocus(GetDlgItem(h, kSecondButton));
+        std::vector<uint32_t> plain = control_pixels(h, IDOK);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_NE(focused_default, plain_default) << "the focus is marked from the start";
+        EXPECT_NE(plain_default, plain) << "the default button is marked";
+    });
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Message boxes, the bell, and the resources behind strings and icons.
 #include "ui_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <cstring>
@@ -104,6 +107,62 @@ TEST_F(message_box_test, BoxFromADialogIsOwnedByItAndNestsInItsLoop) {
     });
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
+}
+
+TEST_F(message_box_test, FrameworkBoxWithoutAnIconGetsOneByItsButtons) {
+    struct row {
+        UINT type;
+        QMessageBox::Icon expected;
+    };
+    const row rows[] = {
+        {MB_OK, QMessageBox::Warning},
+        {MB_OKCANCEL, QMessageBox::Warning},
+        {MB_YESNO, QMessageBox::Question},
+        {MB_YESNOCANCEL, QMessageBox::Question},
+        {MB_RETRYCANCEL, QMessageBox::NoIcon},
+        {MB_ABORTRETRYIGNORE, QMessageBox::NoIcon},
+        {MB_OK | MB_ICONHAND, QMessageBox::Critical},
+        {MB_YESNO | MB_ICONASTERISK, QMessageBox::Information},
+    };
+    for (const row& r : rows) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        orvik_test_on_next_modal([&](HWND) {
+            if (QMessageBox* b = shown_box()) {
+                shown = b->icon();
+            }
+        });
+        AfxMessageBox("Bitmapが大きすぎます(1025,10), Max(1024,1024)", r.type);
+        EXPECT_EQ(shown, r.expected) << "type 0x" << std::hex << r.type;
+    }
+    // The platform's own call adds nothing.
+    QMessageBox::Icon bare = QMessageBox::Warning;
+    orvik_test_on_next_modal([&](HWND) {
+        if (QMessageBox* b = shown_box()) {
+            bare = b->icon();
+        }
+    });
+    MessageBoxA(nullptr, "本文", "題名", MB_OK);
+    EXPECT_EQ(bare, QMessageBox::NoIcon);
+    orvik_test_message_boxes();
+}
+
+TEST_F(message_box_test, TextAndButtonsAreInTheDialogFont) {
+    QString text_face;
+    QString button_face;
+    orvik_test_on_next_modal([&](HWND) {
+        QMessageBox* b = shown_box();
+        ASSERT_NE(b, nullptr);
+        QLabel* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        text_face = QFontInfo(label->font()).family();
+        ASSERT_FALSE(b->buttons().isEmpty());
+        button_face = QFontInfo(b->buttons().first()->font()).family();
+    });
+    AfxMessageBox("Bitmapが大きすぎます(1025,10), Max(1024,1024)");
+    // The face that draws the kana draws the digits too.
+    EXPECT_EQ(text_face, QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(button_face, QStringLiteral("IPAPGothic"));
+    orvik_test_message_boxes();
 }
 
 TEST_F(message_box_test, MessageBeepRingsTheBell) {

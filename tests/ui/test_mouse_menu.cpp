@@ -68,6 +68,17 @@ TEST_F(mouse_menu_test, ButtonClicksReachTheirCommandHandlers) {
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "second", "ok", "destroy"}));
 }
 
+TEST_F(mouse_menu_test, MoveIsLeftOutOfTheMenuWhereNoWindowManagerMovesTheWindow) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EXPECT_FALSE(orvik_test_system_command(h, SC_MOVE)) << "the test platform has no window manager";
+        EXPECT_EQ(orvik_test_system_menu_items(h).front().first, static_cast<UINT>(SC_MOVE))
+            << "the menu itself keeps the item for the program";
+        EXPECT_TRUE(orvik_test_system_command(h, SC_CLOSE));
+    });
+    EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_CLOSE});
+}
+
 TEST_F(mouse_menu_test, SystemMenuHasThePlatformsItemsThenTheAppendedOnes) {
     probe_dialog dlg;
     dlg.on_init = [](probe_dialog& d) {

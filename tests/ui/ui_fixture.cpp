@@ -38,6 +38,9 @@ const ORVIK_DIALOG_TEMPLATE kDialogs[] = {
     {kPlainDialog, kDialogStyle, 0, 0, 0, 120, 60, "Plain", 9, "ＭＳ Ｐゴシック", nullptr, 0},
     {kIconDialog, kDialogStyle, 0, 0, 0, 235, 55, "アイコン", 9, "ＭＳ Ｐゴシック", kIconItems, 3},
     {kBrokenDialog, kDialogStyle, 0, 0, 0, 100, 50, "Broken", 9, "ＭＳ Ｐゴシック", kBrokenItems, 1},
+    {kBoxesDialog,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | DS_SETFONT, 0, 0,
+     0, 100, 50, "Boxes", 9, "ＭＳ Ｐゴシック", nullptr, 0},
 };
 
 const ORVIK_STRING_RESOURCE kStrings[] = {
@@ -56,7 +59,7 @@ const ORVIK_ICON_GROUP kIcons[] = {
     {kIcon, kIconImages, 2},
 };
 
-const ORVIK_RESOURCES kResources = {kDialogs, 4, kStrings, 1, kIcons, 1};
+const ORVIK_RESOURCES kResources = {kDialogs, sizeof kDialogs / sizeof kDialogs[0], kStrings, 1, kIcons, 1};
 
 int fill_icons() {
     for (uint32_t& p : g_big) {

@@ -22,6 +22,7 @@ enum : UINT {
     kPlainDialog = 201,    // no focusable control: the client area takes the keys
     kIconDialog = 202,     // an SS_ICON static showing kIcon, and a text
     kBrokenDialog = 203,   // a control of a class the layer does not make
+    kBoxesDialog = 204,    // minimise and maximise boxes, a sizing frame, no control
     kIcon = 300,
     kText = 500,
     kSecondButton = 1001,
