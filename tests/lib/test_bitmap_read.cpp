@@ -641,6 +641,10 @@ TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {
 // Bytes this process has read through the system so far; -1 where the
 // system does not say.
 long long bytes_read_so_far() {
+#ifdef _WIN32
+    IO_COUNTERS io;
+    return GetProcessIoCounters(GetCurrentProcess(), &io) ? (long long)io.ReadTransferCount : -1;
+#else
     FILE* f = fopen("/proc/self/io", "r");
     if (f == nullptr) {
         return -1;
@@ -654,6 +658,7 @@ long long bytes_read_so_far() {
     }
     fclose(f);
     return n;
+#endif
 }
 
 TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
@@ -663,8 +668,11 @@ TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
     f.pixels.assign((size_t)2048 * 3 * 512, '\x7F');
     m_path = m_dir.file("course.bmp");
     write_file(m_path, f.file());
+    // Wine has the call but counts nothing: reading the file whole must show.
+    const long long probe = bytes_read_so_far();
+    read_file(m_path);
     const long long before = bytes_read_so_far();
-    if (before < 0) {
+    if (probe < 0 || before - probe < (long long)f.file().size()) {
         GTEST_SKIP() << "the system does not count the bytes read";
     }
     EXPECT_EQ(0, m_bmp.read(m_path.c_str(), 1024, 1024));
