@@ -2,12 +2,20 @@
 #include "corvane.h"
 
 #include <math.h>
+#include <stddef.h>
 
 namespace {
 
 // Column and row steps of each direction code.
 const int k_step_x[9] = {0, 0, 1, 0, -1, 1, 1, -1, -1};
 const int k_step_y[9] = {0, -1, 0, 1, 0, -1, 1, 1, -1};
+// The diagonals beside each of the four straight directions.
+const int k_first_oblique[5] = {0, 8, 5, 6, 7};
+const int k_second_oblique[5] = {0, 5, 6, 7, 8};
+// The remembered vertical and horizontal direction after a step each way; 0
+// keeps what was remembered.
+const int k_vertical_after[9] = {0, 1, 0, 3, 0, 1, 3, 3, 1};
+const int k_horizontal_after[9] = {0, 0, 2, 0, 4, 2, 2, 4, 4};
 
 }  // namespace
 
@@ -106,16 +114,13 @@ int Corvane::move(int direction) {
     if (direction <= 0 || direction > 8) {
         return 0;
     }
-    if (direction == 1 || direction == 5 || direction == 8) {
-        m_last_vertical = 1;
-    } else if (direction == 3 || direction == 6 || direction == 7) {
-        m_last_vertical = 3;
-    }
-    if (direction == 2 || direction == 5 || direction == 6) {
-        m_last_horizontal = 2;
-    } else if (direction == 4 || direction == 7 || direction == 8) {
-        m_last_horizontal = 4;
-    }
+    return take_step(direction);
+}
+
+// move for a direction code known to be from 1 to 8.
+inline int Corvane::take_step(int direction) {
+    m_last_vertical = k_vertical_after[direction] != 0 ? k_vertical_after[direction] : m_last_vertical;
+    m_last_horizontal = k_horizontal_after[direction] != 0 ? k_horizontal_after[direction] : m_last_horizontal;
     m_x += k_step_x[direction];
     m_y += k_step_y[direction];
     return 1;
@@ -147,20 +152,47 @@ void Corvane::get_oblique_sign(int direction, int& dx, int& dy) {
 }
 
 void Corvane::get_oblique_directions(int direction, int& first, int& second) {
-    static const int k_first[5] = {0, 8, 5, 6, 7};
-    static const int k_second[5] = {0, 5, 6, 7, 8};
     qo_assert(direction >= 1 && direction <= 4);
     if (direction < 1 || direction > 4) {
         first = 0;
         second = 0;
         return;
     }
-    first = k_first[direction];
-    second = k_second[direction];
+    first = k_first_oblique[direction];
+    second = k_second_oblique[direction];
 }
 // clang-format on
 
-int Corvane::try_to_move(char letter) {
+// try_to_move's diagonals once every sample is known to lie on the course
+// and straight on is not road.
+int Corvane::try_obliques_inside(int d, int k) {
+    ptrdiff_t w = m_bmp.get_width();
+    const DWORD* here = m_bmp.m_buf_bmp + (ptrdiff_t)(m_bmp.get_height() - 1 - m_y) * w + m_x;
+    // Rows are stored bottom-up, so a step up is a row further on.
+    auto on_road = [&](int direction) {
+        ptrdiff_t at = ((ptrdiff_t)k_step_x[direction] - (ptrdiff_t)k_step_y[direction] * w) * k;
+        return (int)(here[at] & 0xFFFFFF) == m_road_color;
+    };
+    int first = k_first_oblique[d];
+    int second = k_second_oblique[d];
+    bool first_open = on_road(first);
+    bool second_open = on_road(second);
+    if (first_open && second_open) {
+        // A fork: step sideways towards the side last moved to.
+        return move(get_last_cross_direction(d));
+    }
+    if (first_open) {
+        return take_step(first);
+    }
+    if (second_open) {
+        return take_step(second);
+    }
+    return 0;
+}
+
+// try_to_move near the edge of the course, where any sample may lie off it:
+// each one is taken with its checks.
+int Corvane::try_to_move_checked(char letter) {
     int d;
     switch (letter) {
         case 'U':

@@ -38,6 +38,51 @@ public:
 
 private:
     int is_inside(long long x, long long y) const;
+    int try_obliques_inside(int direction, int oblique_distance);
+    int try_to_move_checked(char letter);
+    int take_step(int direction);
 };
+
+// Left to itself the compiler keeps try_to_move out of line, and the call
+// costs more than the straight step it makes.
+#if defined(__GNUC__)
+#define CORVANE_HOT __attribute__((always_inline))
+#else
+#define CORVANE_HOT
+#endif
+
+// Inline, as the driver calls it for every key. When every sample lies on
+// the course no check on the way could fail, so straight on is read right
+// from the rows (stored bottom-up: a step up is a row further on), and only
+// when that is not road are the diagonals looked at.
+CORVANE_HOT inline int Corvane::try_to_move(char letter) {
+    int d = letter == 'U' || letter == 'u'   ? 1
+            : letter == 'R' || letter == 'r' ? 2
+            : letter == 'D' || letter == 'd' ? 3
+            : letter == 'L' || letter == 'l' ? 4
+                                             : 0;
+    int n = m_inside_size;
+    if (d != 0 && n >= 0 && n < m_oblique_dist_size && m_bmp.m_buf_bmp != 0) {
+        int k = m_oblique_dist[n];
+        long long reach = n > k ? n : k;
+        long long w = m_bmp.get_width();
+        if (m_x >= reach && m_y >= reach && m_x + reach < w && m_y + reach < m_bmp.get_height()) {
+            long long ahead = (d == 1 ? w : d == 3 ? -w : d == 2 ? 1 : -1) * n;
+            const DWORD* here = m_bmp.m_buf_bmp + ((long long)(m_bmp.get_height() - 1 - m_y) * w + m_x);
+            if ((int)(here[ahead] & 0xFFFFFF) != m_road_color) {
+                return try_obliques_inside(d, k);
+            }
+            if (d == 1 || d == 3) {
+                m_last_vertical = d;
+                m_y += d - 2;
+            } else {
+                m_last_horizontal = d;
+                m_x += 3 - d;
+            }
+            return 1;
+        }
+    }
+    return try_to_move_checked(letter);
+}
 
 #endif

@@ -142,11 +142,10 @@ void BM_step_csv(benchmark::State& state) {
             state.SkipWithError("cannot write the CSV");
             return;
         }
-        write_csv_header(out);
+        csv_writer rows(out);
         l.restart();
-        long long step = 0;
         for (char k : l.keys) {
-            write_csv_row(out, ++step, l.d.step(k));
+            rows.row(l.d.step(k));
         }
         out.discard();
         keys += (long long)l.keys.size();
@@ -170,10 +169,9 @@ void BM_csv_rows(benchmark::State& state) {
             state.SkipWithError("cannot write the CSV");
             return;
         }
-        write_csv_header(out);
-        long long step = 0;
+        csv_writer rows(out);
         for (const step_result& r : results) {
-            write_csv_row(out, ++step, r);
+            rows.row(r);
         }
         out.discard();
         keys += (long long)results.size();
@@ -182,10 +180,11 @@ void BM_csv_rows(benchmark::State& state) {
 }
 
 // The same bytes as BM_step_csv writes, made beforehand, written with one
-// fwrite per buffer of the same size into a new file that then goes.
+// fwrite per buffer of the same size into a new file in the same folder,
+// which then goes. The run's goal: BM_step_csv within twice this.
 void BM_fwrite_csv_bytes(benchmark::State& state) {
     lap l((int)state.range(0));
-    std::string csv = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
+    std::string csv = k_csv_header;
     long long step = 0;
     for (char k : l.keys) {
         char line[CSV_ROW_MAX];

@@ -77,22 +77,35 @@ void output_file::write(const void* data, size_t n) {
         p += part;
         n -= part;
     }
+    if (m_used == BUFFER_SIZE) {
+        flush();
+    }
+}
+
+void output_file::write_out(size_t n) {
+    if (!m_failed) {
+        if (m_stdout) {
+            m_failed = fwrite(m_buffer, 1, n, stdout) != n;
+        } else {
+            DWORD written = 0;
+            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)n, &written, NULL);
+            m_failed = !ok || written != n;
+        }
+    }
 }
 
 void output_file::flush() {
     if (m_used == 0) {
         return;
     }
-    if (!m_failed) {
-        if (m_stdout) {
-            m_failed = fwrite(m_buffer, 1, m_used, stdout) != m_used;
-        } else {
-            DWORD written = 0;
-            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)m_used, &written, NULL);
-            m_failed = !ok || written != m_used;
-        }
-    }
+    write_out(m_used);
     m_used = 0;
+}
+
+void output_file::flush_full() {
+    write_out(BUFFER_SIZE);
+    m_used -= BUFFER_SIZE;
+    memmove(m_buffer, m_buffer + BUFFER_SIZE, m_used);
 }
 
 int output_file::finish() {
@@ -149,24 +162,23 @@ void output_file::discard() {
 
 // ---- CSV ----------------------------------------------------------------
 
-void write_csv_header(output_file& out) {
-    static const char header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
-    out.write(header, sizeof header - 1);
+const char k_csv_header[] = "step,key,x,y,moved,move,last_vertical,last_horizontal\n";
+
+namespace csv_text {
+
+digit_pairs::digit_pairs() {
+    for (int i = 0; i < 100; ++i) {
+        text[2 * i] = (char)('0' + i / 10);
+        text[2 * i + 1] = (char)('0' + i % 10);
+    }
 }
+const digit_pairs k_pairs;
+
+}  // namespace csv_text
+
+using namespace csv_text;
 
 namespace {
-
-// "00" to "99", so that a number takes one division per two digits.
-struct digit_pairs {
-    char text[200];
-    digit_pairs() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = (char)('0' + i / 10);
-            text[2 * i + 1] = (char)('0' + i % 10);
-        }
-    }
-};
-const digit_pairs k_pairs;
 
 inline int digit_count(unsigned long long u) {
     int n = 1;
@@ -196,20 +208,22 @@ inline char* put_number(char* p, unsigned long long u) {
     return end;
 }
 
-// A coordinate followed by its comma or line end, as one copy of a fixed
-// size: the robot never leaves the course, which is at most 1024 wide.
-struct coordinate_texts {
-    enum { COUNT = 1024 };
-    char text[COUNT][8];  // digits and the separator; text[i][7] is the length
-    coordinate_texts() {
-        for (int i = 0; i < COUNT; ++i) {
-            char* end = put_number(text[i], (unsigned long long)i);
-            *end++ = ',';
-            text[i][7] = (char)(end - text[i]);
-        }
+}  // namespace
+
+namespace csv_text {
+
+coordinate_texts::coordinate_texts() {
+    for (int i = 0; i < COUNT; ++i) {
+        char* end = put_number(text[i], (unsigned long long)i);
+        *end++ = ',';
+        text[i][7] = (char)(end - text[i]);
     }
-};
+}
 const coordinate_texts k_coordinates;
+
+}  // namespace csv_text
+
+namespace {
 
 inline char* put_coordinate(char* p, int v) {
     if ((unsigned)v < (unsigned)coordinate_texts::COUNT) {
@@ -226,43 +240,33 @@ inline char* put_coordinate(char* p, int v) {
     return p;
 }
 
-// The end of a row from ",moved,move,": ",1,straight,U,R\n", one per move
-// kind and remembered pair, padded to a fixed width so that one copy of a
-// constant size writes it; the last byte is the length.
-struct row_tails {
-    enum { WIDTH = 32 };
-    char text[MOVE_KIND_COUNT][3][3][WIDTH];
-    row_tails() {
-        memset(text, 0, sizeof text);
-        static const char vertical[3] = {'-', 'U', 'D'};
-        static const char horizontal[3] = {'-', 'R', 'L'};
-        for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
-            for (int v = 0; v < 3; ++v) {
-                for (int h = 0; h < 3; ++h) {
-                    char* t = text[k][v][h];
-                    int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
-                                     vertical[v], horizontal[h]);
-                    t[WIDTH - 1] = (char)n;
-                }
+}  // namespace
+
+namespace csv_text {
+
+row_tails::row_tails() {
+    memset(text, 0, sizeof text);
+    static const char vertical[3] = {'-', 'U', 'D'};
+    static const char horizontal[3] = {'-', 'R', 'L'};
+    for (int k = 0; k < MOVE_KIND_COUNT; ++k) {
+        for (int v = 0; v < 3; ++v) {
+            for (int h = 0; h < 3; ++h) {
+                char* t = text[k][v][h];
+                int n = snprintf(t, WIDTH - 1, "%d,%s,%c,%c\n", k != MOVE_BLOCKED, move_kind_name(k),
+                                 vertical[v], horizontal[h]);
+                t[WIDTH - 1] = (char)n;
             }
         }
     }
-};
+}
 const row_tails k_tails;
 
-// Index 1 for up or right, 2 for down or left, 0 for nothing remembered.
-inline int vertical_index(int d) {
-    return d == 1 ? 1 : d == 3 ? 2 : 0;
-}
-inline int horizontal_index(int d) {
-    return d == 2 ? 1 : d == 4 ? 2 : 0;
-}
+}  // namespace csv_text
 
-}  // namespace
+namespace {
 
-size_t format_csv_row(char* line, long long step, const step_result& r) {
-    char* p = put_number(line, (unsigned long long)step);
-    *p++ = ',';
+// The row after its step number and comma.
+inline char* put_row_after_step(char* p, const step_result& r) {
     *p++ = r.key;
     *p++ = ',';
     p = put_coordinate(p, r.x);
@@ -271,8 +275,31 @@ size_t format_csv_row(char* line, long long step, const step_result& r) {
     const char* tail =
         k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
     memcpy(p, tail, row_tails::WIDTH);
-    p += tail[row_tails::WIDTH - 1];
-    return (size_t)(p - line);
+    return p + tail[row_tails::WIDTH - 1];
+}
+
+}  // namespace
+
+size_t format_csv_row(char* line, long long step, const step_result& r) {
+    char* p = put_number(line, (unsigned long long)step);
+    *p++ = ',';
+    return (size_t)(put_row_after_step(p, r) - line);
+}
+
+csv_writer::csv_writer(output_file& out) : m_out(out), m_hundreds(0), m_last_two(1), m_prefix_length(0) {
+    memset(m_prefix, 0, sizeof m_prefix);
+    m_out.write(k_csv_header, sizeof k_csv_header - 1);
+}
+
+void csv_writer::row_off_course(const step_result& r) {
+    char* line = m_out.space(CSV_ROW_MAX);
+    m_out.advance(format_csv_row(line, (long long)(m_hundreds * 100 + m_last_two), r));
+    count();
+}
+
+void csv_writer::next_hundred() {
+    m_last_two = 0;
+    m_prefix_length = (size_t)(put_number(m_prefix, ++m_hundreds) - m_prefix);
 }
 
 // ---- JSON ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #define ORVIK_RUN_OUTPUT_H
 
 #include <stddef.h>
+#include <string.h>
 
 #include <string>
 
@@ -26,15 +27,18 @@ public:
     bool is_open() const { return m_open; }
     const std::string& target() const { return m_target; }
 
-    // Room for `n` bytes (n <= BUFFER_SIZE) at the end of the buffer; call
-    // advance with what was used.
-    char* space(size_t n) {
-        if (BUFFER_SIZE - m_used < n) {
-            flush();
+    // Room for `n` bytes (n <= SPACE_MAX) at the end of the buffer; call
+    // advance with what was used. A full buffer goes out whole and what ran
+    // past it starts the next, so every write but the last is BUFFER_SIZE
+    // bytes, whole pages: writes that end inside a page cost the file
+    // system about a quarter more.
+    char* space(size_t /*n*/) { return m_buffer + m_used; }
+    void advance(size_t n) {
+        m_used += n;
+        if (m_used >= BUFFER_SIZE) {
+            flush_full();
         }
-        return m_buffer + m_used;
     }
-    void advance(size_t n) { m_used += n; }
     void write(const void* data, size_t n);
 
     // Writes out what is buffered and closes the temporary file, keeping it;
@@ -45,10 +49,12 @@ public:
     int commit();
     void discard();
 
-    enum { BUFFER_SIZE = 1 << 16 };
+    enum { BUFFER_SIZE = 1 << 16, SPACE_MAX = 128 };
 
 private:
+    void write_out(size_t n);
     void flush();
+    void flush_full();
 
     bool m_open;
     bool m_finished;
@@ -57,17 +63,122 @@ private:
     std::string m_target;
     std::string m_temp;
     void* m_handle;
-    size_t m_used;
-    char m_buffer[BUFFER_SIZE];
+    size_t m_used;  // below BUFFER_SIZE between calls
+    char m_buffer[BUFFER_SIZE + SPACE_MAX];
 };
 
 // One CSV row per key: step,key,x,y,moved,move,last_vertical,last_horizontal.
-void write_csv_header(output_file& out);
+extern const char k_csv_header[];
 // Formats the row into `line` (at least CSV_ROW_MAX bytes); returns its length.
 enum { CSV_ROW_MAX = 96 };
+static_assert((int)CSV_ROW_MAX <= (int)output_file::SPACE_MAX, "a row fits the room after the buffer");
 size_t format_csv_row(char* line, long long step, const step_result& r);
-inline void write_csv_row(output_file& out, long long step, const step_result& r) {
-    out.advance(format_csv_row(out.space(CSV_ROW_MAX), step, r));
+
+// The pieces rows are put together from, each copied whole.
+namespace csv_text {
+
+// "00" to "99".
+struct digit_pairs {
+    char text[200];
+    digit_pairs();
+};
+// A coordinate followed by its comma, in 8 bytes; text[i][7] is the length.
+// The robot never leaves the course, which is at most 1024 wide.
+struct coordinate_texts {
+    enum { COUNT = 1024 };
+    char text[COUNT][8];
+    coordinate_texts();
+};
+// The end of a row from ",moved,move,": ",1,straight,U,R\n", one per move
+// kind and remembered pair; the last byte is the length.
+struct row_tails {
+    enum { WIDTH = 32 };
+    char text[MOVE_KIND_COUNT][3][3][WIDTH];
+    row_tails();
+};
+extern const digit_pairs k_pairs;
+extern const coordinate_texts k_coordinates;
+extern const row_tails k_tails;
+
+// Index 1 for up or right, 2 for down or left, 0 for nothing remembered.
+inline int vertical_index(int d) {
+    return d == 1 ? 1 : d == 3 ? 2 : 0;
+}
+inline int horizontal_index(int d) {
+    return d == 2 ? 1 : d == 4 ? 2 : 0;
+}
+
+}  // namespace csv_text
+
+// The CSV of one drive: the header, then a row per key numbered from 1, as
+// format_csv_row makes them. The step number is counted in two parts, the
+// last two digits and the text of the rest, which changes once in 100 rows.
+// Inline, as it runs for every key.
+class csv_writer {
+public:
+    explicit csv_writer(output_file& out);
+    void row(const step_result& r);
+
+private:
+    void row_off_course(const step_result& r);
+    void count() {
+        if (++m_last_two == 100) {
+            next_hundred();
+        }
+    }
+    void next_hundred();
+
+    enum { PREFIX_TEXT = 32 };  // copied whole
+    output_file& m_out;
+    unsigned long long m_hundreds;
+    unsigned m_last_two;
+    size_t m_prefix_length;
+    char m_prefix[PREFIX_TEXT];  // m_hundreds in digits, none for 0
+};
+
+inline void csv_writer::row(const step_result& r) {
+    using namespace csv_text;
+    if ((unsigned)r.x >= (unsigned)coordinate_texts::COUNT ||
+        (unsigned)r.y >= (unsigned)coordinate_texts::COUNT) {
+        row_off_course(r);
+        return;
+    }
+    char* line = m_out.space(CSV_ROW_MAX);
+    if (m_prefix_length <= 8) {
+        memcpy(line, m_prefix, 8);
+    } else {
+        memcpy(line, m_prefix, PREFIX_TEXT);
+    }
+    char* p = line + m_prefix_length;
+    if (m_prefix_length == 0 && m_last_two < 10) {
+        p[0] = (char)('0' + m_last_two);
+        p[1] = ',';
+        p += 2;
+    } else {
+        memcpy(p, &k_pairs.text[2 * m_last_two], 2);
+        p[2] = ',';
+        p += 3;
+    }
+    p[0] = r.key;
+    p[1] = ',';
+    p += 2;
+    const char* x = k_coordinates.text[r.x];
+    memcpy(p, x, 8);
+    p += x[7];
+    const char* y = k_coordinates.text[r.y];
+    memcpy(p, y, 8);
+    p += y[7];
+    int kind = r.kind >= 0 && r.kind < MOVE_KIND_COUNT ? r.kind : MOVE_BLOCKED;
+    const char* tail =
+        k_tails.text[kind][vertical_index(r.last_vertical)][horizontal_index(r.last_horizontal)];
+    // Most rows go straight on, and their tails fit the first 16 bytes.
+    size_t length = (size_t)tail[row_tails::WIDTH - 1];
+    memcpy(p, tail, 16);
+    if (length > 16) {
+        memcpy(p + 16, tail + 16, row_tails::WIDTH - 16);
+    }
+    m_out.advance((size_t)(p + length - line));
+    count();
 }
 
 // The summary as JSON (UTF-8); `course_file` is the course's ANSI path.

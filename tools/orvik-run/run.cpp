@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+
 #include "bitmap.h"
 #include "config.h"
 #include "data_file.h"
@@ -384,15 +386,15 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
     }
 
-    bool with_csv = csv.is_open();
-    if (with_csv) {
-        write_csv_header(csv);
+    std::unique_ptr<csv_writer> rows;
+    if (csv.is_open()) {
+        rows.reset(new csv_writer(csv));
     }
     for (const key_run& run : runs) {
         for (long long i = 0; i < run.count; ++i) {
             step_result r = d.step(run.letter);
-            if (with_csv) {
-                write_csv_row(csv, d.keys(), r);
+            if (rows) {
+                rows->row(r);
             }
             if (run.until_stop && r.kind == MOVE_BLOCKED) {
                 break;
