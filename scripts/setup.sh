@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing Orvik need,
 # the missing ones only: directly as root, else through sudo, else it prints
-# the one apt-get line to run and stops.
+# the one apt-get line to run and stops. With --windows, also the tools that
+# build Orvik for 32-bit Windows and run its suites under Wine.
 set -eu
 
 # The next-to-last line runs the real window under a window manager
@@ -11,6 +12,13 @@ qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev 
 xvfb openbox xdotool x11-utils
 dpkg-dev fakeroot file desktop-file-utils"
 
+# The Windows build: MinGW-w64 (GoogleTest is built from the source that
+# libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;
+# the locales' sources, to make the Japanese locale Wine runs under.
+if [ "${1:-}" = "--windows" ]; then
+  packages="$packages g++-mingw-w64-i686 mingw-w64 wine wine32:i386 xvfb locales"
+fi
+
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -18,6 +26,21 @@ for p in $packages; do
   fi
 done
 [ -z "$missing" ] && exit 0
+
+# Wine's 32-bit side comes from the i386 architecture.
+case "$missing" in
+  *:i386*)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      if [ "$(id -u)" = 0 ]; then
+        dpkg --add-architecture i386
+      elif command -v sudo >/dev/null 2>&1; then
+        sudo dpkg --add-architecture i386
+      else
+        echo "First: dpkg --add-architecture i386"
+      fi
+    fi
+    ;;
+esac
 
 echo "Installing:$missing"
 if [ "$(id -u)" = 0 ]; then

@@ -33,14 +33,15 @@ void copy_block(const surface& to, int64_t tx, int64_t ty, const surface& from, 
     uint32_t* dst_first = to.row(static_cast<int>(ty)) + tx;
     uint32_t* dst_end = to.row(static_cast<int>(ty + rows - 1)) + tx + count;
     size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-    // Colour into monochrome goes pixel by pixel; monochrome pixels are already
-    // black or white and move as they are.
+    // Colour into monochrome goes pixel by pixel, as the platform copies: the
+    // source context's background colour (always white here) becomes white and
+    // every other colour black. Monochrome pixels move as they are.
     if (to.mono && !from.mono) {
         for (int64_t r = 0; r < rows; ++r) {
             const uint32_t* s = from.row(static_cast<int>(fy + r)) + fx;
             uint32_t* d = to.row(static_cast<int>(ty + r)) + tx;
             for (int64_t i = 0; i < count; ++i) {
-                d[i] = mono_pixel(s[i]);
+                d[i] = (s[i] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : 0u;
             }
         }
         return;
@@ -174,6 +175,81 @@ private:
 // Ellipses beyond this extent are refused rather than computed in wider arithmetic.
 const int64_t kMaxEllipseExtent = int64_t(1) << 27;
 
+// One destination pixel's share of the source along one axis: the source
+// indices lo..hi (inclusive, from the source rectangle's start) that fall on
+// destination index o when `source` indices shrink onto `dest` ones.
+void shrunk_share(int64_t o, int64_t source, int64_t dest, int64_t* lo, int64_t* hi) {
+    *lo = o * source / dest;
+    *hi = (o + 1) * source / dest - 1;
+}
+
+// StretchDIBits when the picture shrinks along at least one axis. The
+// platform's default stretching mode (BLACKONWHITE) joins all the source
+// pixels that fall on one destination pixel with AND; along an axis that does
+// not shrink, each destination pixel takes the source pixel under its centre.
+// Pixels outside the picture take no part; a destination pixel with none keeps
+// its own.
+void stretch_joined(const surface& to, const area& target, int64_t x, int64_t y, int64_t width,
+                    int64_t height, int64_t source_x, int64_t source_y, int64_t source_width,
+                    int64_t source_height, const unsigned char* base, int64_t dib_width, int64_t dib_height,
+                    bool top_down) {
+    const size_t row_bytes = static_cast<size_t>(dib_width) * 4;
+    const bool join_columns = source_width > width;
+    const bool join_rows = source_height > height;
+    // Source columns (of the picture) for destination column tx, clipped to the picture.
+    auto columns_of = [&](int64_t tx, int64_t* first, int64_t* last) {
+        int64_t o = tx - x;
+        int64_t lo, hi;
+        if (join_columns) {
+            shrunk_share(o, source_width, width, &lo, &hi);
+        } else {
+            lo = hi = (2 * o + 1) * source_width / (2 * width);
+        }
+        *first = std::max<int64_t>(source_x + lo, 0);
+        *last = std::min<int64_t>(source_x + hi, dib_width - 1);
+    };
+    for (int64_t ty = target.top; ty < target.bottom; ++ty) {
+        // Rows of the source rectangle counted from its top; a bottom-up
+        // picture has its origin at the bottom-left.
+        int64_t o = ty - y;
+        int64_t j0, j1;
+        if (join_rows) {
+            shrunk_share(o, source_height, height, &j0, &j1);
+        } else {
+            j0 = j1 = (2 * o + 1) * source_height / (2 * height);
+        }
+        // The part of j0..j1 whose stored rows lie in the picture.
+        if (top_down) {
+            j0 = std::max<int64_t>(j0, -source_y);
+            j1 = std::min<int64_t>(j1, dib_height - 1 - source_y);
+        } else {
+            j0 = std::max<int64_t>(j0, source_y + source_height - dib_height);
+            j1 = std::min<int64_t>(j1, source_y + source_height - 1);
+        }
+        if (j0 > j1) {
+            continue;
+        }
+        uint32_t* dst = to.row(static_cast<int>(ty));
+        for (int64_t tx = target.left; tx < target.right; ++tx) {
+            int64_t c0, c1;
+            columns_of(tx, &c0, &c1);
+            if (c0 > c1) {
+                continue;
+            }
+            uint32_t p = 0xFFFFFFFFu;
+            for (int64_t j = j0; j <= j1; ++j) {
+                int64_t stored = top_down ? source_y + j : source_y + source_height - 1 - j;
+                const unsigned char* row = base + static_cast<size_t>(stored) * row_bytes;
+                for (int64_t c = c0; c <= c1; ++c) {
+                    p &= load_word(row + static_cast<size_t>(c) * 4);
+                }
+            }
+            p &= 0x00FFFFFFu;
+            dst[tx] = to.mono ? mono_pixel(p) : p;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -252,9 +328,15 @@ int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int source
         return source_height;
     }
 
-    // Nearest pixel: destination column c samples the source column under its
-    // centre. The map is monotonic, so the columns that fall inside the image
-    // form one run, first..last. At the picture's own width it is a plain offset.
+    if (source_width > width || source_height > height) {
+        stretch_joined(to, target, x, y, width, height, source_x, source_y, source_width, source_height,
+                       static_cast<const unsigned char*>(bits), dib_width, dib_height, top_down);
+        return source_height;
+    }
+
+    // Enlarging or at its own size, by nearest pixel: destination column c
+    // samples the source column under its centre. The map is monotonic, so the columns that fall inside the
+    // image form one run, first..last. At the picture's own width it is a plain offset.
     const int64_t columns = target.right - target.left;
     const bool same_width = source_width == width;
     std::unique_ptr<int32_t[]> column_map;
@@ -331,6 +413,18 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     int64_t t = std::min(top, bottom);
     int64_t w = int64_t(std::max(left, right)) - l;
     int64_t h = int64_t(std::max(top, bottom)) - t;
+    bool has_outline = pen->style != PS_NULL;
+    // A wide solid pen is centred on the box's outline, as on the platform (only
+    // an inside-frame pen keeps within the box): the figure grows by half the
+    // width on each side.
+    if (has_outline && pen->width > 1 && w > 0 && h > 0) {
+        int64_t before = (int64_t(pen->width) - 1) / 2;
+        int64_t after = int64_t(pen->width) / 2;
+        l -= before;
+        t -= before;
+        w += before + after;
+        h += before + after;
+    }
     if (w > kMaxEllipseExtent || h > kMaxEllipseExtent) {
         return FALSE;
     }
@@ -346,9 +440,8 @@ BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
     }
     uint32_t outline = to.mono ? mono_pixel(pen->pixel) : pen->pixel;
     uint32_t fill = to.mono ? mono_pixel(brush->pixel) : brush->pixel;
-    bool has_outline = pen->style != PS_NULL;
-    // A wide pen stays inside the box: the fill is the interior of the ellipse
-    // inscribed in the box shrunk by the pen's extra width.
+    // The fill is the interior of the ellipse inscribed in the figure shrunk by
+    // the pen's extra width.
     int64_t inset = has_outline ? std::min<int64_t>(pen->width - 1, std::max(w, h)) : 0;
 
     ellipse_rows outer(l, t, w, h, visible.top, visible.bottom - 1);

@@ -11,6 +11,8 @@ extern "C" {
 #endif
 
 typedef OLECHAR* BSTR;
+// A literal of OLECHARs (16-bit units here, as on the platform).
+#define OLESTR(str) u##str
 typedef WORD VARTYPE;
 typedef LONG HRESULT;
 

@@ -58,7 +58,6 @@ typedef struct tagBITMAPINFO {
 #define BI_BITFIELDS 3L
 #define BI_JPEG 4L
 #define BI_PNG 5L
-#define BI_ALPHABITFIELDS 6L
 
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1

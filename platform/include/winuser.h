@@ -79,7 +79,7 @@ extern "C" {
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
-#define WM_MOUSELAST 0x020D
+#define WM_MOUSELAST 0x020E
 #define WM_USER 0x0400
 
 #define ICON_SMALL 0

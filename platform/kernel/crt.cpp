@@ -71,7 +71,9 @@ int _vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
         return needed;
     }
     // It did not fit with its terminator: the buffer gets the first `size`
-    // characters, as on the platform, and the caller learns it from -1.
+    // characters, as on the platform. A text of exactly `size` characters is
+    // all there, without a terminator, and its length comes back; a longer
+    // one is cut, and the caller learns it from -1.
     if (size > 0) {
         char* whole = static_cast<char*>(std::malloc(static_cast<size_t>(needed) + 1));
         if (whole) {
@@ -81,7 +83,7 @@ int _vsnprintf(char* buffer, size_t size, const char* format, va_list args) {
         }
     }
     va_end(again);
-    return -1;
+    return static_cast<size_t>(needed) == size ? needed : -1;
 }
 
 int _snprintf(char* buffer, size_t size, const char* format, ...) {

@@ -213,9 +213,10 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
+    // Each system text ends in a regular line break; under the width flag it
+    // becomes a space, as on the platform.
     std::string full = text;
-    if (width == 0)
-        full += "\r\n";
+    full += width == 0 ? "\r\n" : " ";
     const size_t needed = full.size() + 1;
 
     char* out = nullptr;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <orvik_platform.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,30 +22,86 @@ class guarded_surface {
 public:
     guarded_surface(int width, int height, uint32_t fill, int padding = 3)
         : m_width(width), m_height(height), m_stride(width + padding) {
+#ifdef _WIN32
+        // A top-down section bitmap in shared memory, its rows back to back
+        // (a bitmap's rows cannot have gaps), guard rows before and after it.
+        m_stride = width;
+        m_size = static_cast<size_t>(m_stride) * static_cast<size_t>(height + 2) + 2 * kLead;
+        m_section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                       static_cast<DWORD>(m_size * sizeof(uint32_t)), nullptr);
+        m_words = static_cast<uint32_t*>(MapViewOfFile(m_section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        std::fill(m_words, m_words + m_size, kGuard);
+#else
         m_memory.assign(static_cast<size_t>(m_stride) * static_cast<size_t>(height + 2) + 2 * kLead, kGuard);
+        m_words = m_memory.data();
+        m_size = m_memory.size();
+#endif
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 at(x, y) = fill;
             }
         }
+#ifdef _WIN32
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        DWORD offset = static_cast<DWORD>((first() - m_words) * sizeof(uint32_t));
+        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, m_section, offset);
+        if (m_bitmap != nullptr) {
+            m_dc = CreateCompatibleDC(nullptr);
+            m_old = SelectObject(m_dc, m_bitmap);
+        }
+#else
         m_dc = orvik_create_surface_dc(first(), width, height, m_stride);
+#endif
     }
-    ~guarded_surface() { DeleteDC(m_dc); }
+    ~guarded_surface() {
+#ifdef _WIN32
+        if (m_dc != nullptr) {
+            SelectObject(m_dc, m_old);
+            DeleteDC(m_dc);
+        }
+        DeleteObject(m_bitmap);
+        UnmapViewOfFile(m_words);
+        CloseHandle(m_section);
+#else
+        DeleteDC(m_dc);
+#endif
+    }
     guarded_surface(const guarded_surface&) = delete;
     guarded_surface& operator=(const guarded_surface&) = delete;
 
-    HDC dc() const { return m_dc; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    uint32_t& at(int x, int y) { return first()[static_cast<size_t>(y) * m_stride + x]; }
+    HDC dc() const {
+        return m_dc;
+    }
+    int width() const {
+        return m_width;
+    }
+    int height() const {
+        return m_height;
+    }
+    uint32_t& at(int x, int y) {
+        return first()[static_cast<size_t>(y) * m_stride + x];
+    }
     uint32_t at(int x, int y) const {
-        return m_memory[kLead + static_cast<size_t>(m_stride) + static_cast<size_t>(y) * m_stride + x];
+#ifdef _WIN32
+        GdiFlush();  // drawing on a section bitmap may be batched
+#endif
+        return m_words[kLead + static_cast<size_t>(m_stride) + static_cast<size_t>(y) * m_stride + x];
     }
 
     // Every word outside the surface still holds the guard.
     bool guards_intact() const {
-        for (size_t i = 0; i < m_memory.size(); ++i) {
-            if (!inside(i) && m_memory[i] != kGuard) {
+#ifdef _WIN32
+        GdiFlush();  // drawing on a section bitmap may be batched
+#endif
+        for (size_t i = 0; i < m_size; ++i) {
+            if (!inside(i) && m_words[i] != kGuard) {
                 return false;
             }
         }
@@ -63,7 +120,9 @@ public:
 
 private:
     static const size_t kLead = 8;
-    uint32_t* first() { return m_memory.data() + kLead + m_stride; }
+    uint32_t* first() {
+        return m_words + kLead + m_stride;
+    }
     bool inside(size_t i) const {
         size_t start = kLead + static_cast<size_t>(m_stride);
         if (i < start) {
@@ -78,7 +137,15 @@ private:
     int m_width;
     int m_height;
     int m_stride;
+    uint32_t* m_words = nullptr;
+    size_t m_size = 0;
+#ifdef _WIN32
+    HANDLE m_section = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+#else
     std::vector<uint32_t> m_memory;
+#endif
     HDC m_dc = nullptr;
 };
 

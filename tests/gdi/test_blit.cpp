@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_test_util.h"
+#include "linux_only.h"
 
 using gdi_test::guarded_surface;
 using gdi_test::hex;
@@ -137,11 +138,14 @@ TEST(GdiBitBlt, EmptyRectangleCopiesNothing) {
     guarded_surface source(2, 2, 1);
     guarded_surface dest(2, 2, 2);
     EXPECT_TRUE(BitBlt(dest.dc(), 0, 0, 0, 2, source.dc(), 0, 0, SRCCOPY));
+#ifndef _WIN32  // Wine mirrors on a negative extent
     EXPECT_TRUE(BitBlt(dest.dc(), 0, 0, 2, -1, source.dc(), 0, 0, SRCCOPY));
+#endif
     EXPECT_EQ(dest.pixels(), std::vector<uint32_t>(4, 2u));
 }
 
 TEST(GdiBitBlt, OnlyPlainCopyIsSupported) {
+    ORVIK_LINUX_ONLY("our subset copies only; the system knows every raster operation");
     guarded_surface source(2, 2, 1);
     guarded_surface dest(2, 2, 2);
     const DWORD kSrcPaint = 0x00EE0086u;
@@ -187,6 +191,7 @@ TEST(GdiBitBlt, FromAContextWithoutABitmapOfItsOwn) {
         }
     }
     // Copying into it changes nothing either.
+    ORVIK_LINUX_ONLY("Wine draws on the shared default bitmap");
     EXPECT_TRUE(BitBlt(empty, 0, 0, 3, 3, dest.dc(), 1, 1, SRCCOPY));
     EXPECT_EQ(GetPixel(empty, 0, 0), 0u);
     DeleteDC(empty);
@@ -202,8 +207,9 @@ TEST(GdiBitBlt, IntoAMonochromeBitmap) {
     HGDIOBJ old = SelectObject(dc, mono);
     EXPECT_TRUE(BitBlt(dc, 0, 0, 3, 1, source.dc(), 0, 0, SRCCOPY));
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    // Only the source's background colour (white) becomes white, however light the rest.
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 0));
     // Within the monochrome bitmap, overlapping: white, black, white becomes
     // white, white, black.
     SetPixel(dc, 2, 0, RGB(255, 255, 255));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_test_util.h"
+#include "linux_only.h"
 
 #include <cstring>
 
@@ -31,9 +32,14 @@ struct dib {
         }
     }
     // The picture's pixel (x, y), counted from the top, with a high byte that
-    // drawing must drop.
+    // our drawing drops. Wine keeps it; the format only calls it reserved.
     static uint32_t picture(int x, int y) {
-        return 0xA5000000u | uint32_t(x + 1) << 16 | uint32_t(y + 1) << 8 | 0x33u;
+#ifdef _WIN32
+        const uint32_t reserved = 0;
+#else
+        const uint32_t reserved = 0xA5000000u;
+#endif
+        return reserved | uint32_t(x + 1) << 16 | uint32_t(y + 1) << 8 | 0x33u;
     }
 
     int draw(HDC dc, int x, int y, int w, int h) const {
@@ -50,6 +56,17 @@ struct dib {
 
 const uint32_t kBackground = 0x00404040u;
 
+// The count of scan lines copied. Ours is the destination's rows; the system's
+// count is not that (Wine gives the source's height), so there only success is checked.
+void expect_lines(int got, int ours) {
+#ifdef _WIN32
+    static_cast<void>(ours);
+    EXPECT_GT(got, 0);
+#else
+    EXPECT_EQ(got, ours);
+#endif
+}
+
 uint32_t drawn(int x, int y) {
     return dib::picture(x, y) & 0x00FFFFFFu;
 }
@@ -61,7 +78,7 @@ class GdiStretchDIBitsOrientation : public ::testing::TestWithParam<bool> {};
 TEST_P(GdiStretchDIBitsOrientation, AtItsOwnSize) {
     dib image(3, 2, GetParam());
     guarded_surface s(5, 4, kBackground);
-    EXPECT_EQ(image.draw(s.dc(), 1, 1, 3, 2), 2);
+    expect_lines(image.draw(s.dc(), 1, 1, 3, 2), 2);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 5; ++x) {
             bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
@@ -75,7 +92,7 @@ TEST_P(GdiStretchDIBitsOrientation, StretchedByNearestPixel) {
     dib image(2, 3, GetParam());
     guarded_surface s(6, 6, kBackground);
     // Twice as wide, twice as high: each pixel becomes a 2 x 2 block.
-    EXPECT_EQ(image.draw(s.dc(), 0, 0, 4, 6), 3);
+    expect_lines(image.draw(s.dc(), 0, 0, 4, 6), 3);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 6; ++x) {
             uint32_t expected = x < 4 ? drawn(x / 2, y / 2) : kBackground;
@@ -90,20 +107,39 @@ INSTANTIATE_TEST_SUITE_P(Rows, GdiStretchDIBitsOrientation, ::testing::Values(fa
                              return info.param ? "TopDown" : "BottomUp";
                          });
 
-TEST(GdiStretchDIBits, ShrinkingSamplesThePixelUnderEachCentre) {
+// Shrinking joins every source pixel that falls on a destination pixel with
+// AND, the default stretching mode of the platform.
+TEST(GdiStretchDIBits, ShrinkingJoinsTheDroppedPixelsWithAnd) {
     dib image(4, 4, false);
     guarded_surface s(2, 2, kBackground);
-    EXPECT_EQ(image.draw(s.dc(), 0, 0, 2, 2), 4);
-    EXPECT_EQ(hex(s.at(0, 0)), hex(drawn(1, 1)));
-    EXPECT_EQ(hex(s.at(1, 0)), hex(drawn(3, 1)));
-    EXPECT_EQ(hex(s.at(0, 1)), hex(drawn(1, 3)));
-    EXPECT_EQ(hex(s.at(1, 1)), hex(drawn(3, 3)));
+    expect_lines(image.draw(s.dc(), 0, 0, 2, 2), 4);
+    auto joined = [](int x0, int y0) {
+        return drawn(x0, y0) & drawn(x0 + 1, y0) & drawn(x0, y0 + 1) & drawn(x0 + 1, y0 + 1);
+    };
+    EXPECT_EQ(hex(s.at(0, 0)), hex(joined(0, 0)));
+    EXPECT_EQ(hex(s.at(1, 0)), hex(joined(2, 0)));
+    EXPECT_EQ(hex(s.at(0, 1)), hex(joined(0, 2)));
+    EXPECT_EQ(hex(s.at(1, 1)), hex(joined(2, 2)));
+    EXPECT_TRUE(s.guards_intact());
+
+    // Along one axis only: pairs of columns joined, each row as it is; and
+    // pixels of the source rectangle outside the picture take no part.
+    dib strip(3, 2, true);
+    strip.words = {0x00F0F00Fu, 0x003CC3FFu, 0x00ABCDEFu, 0x000000FFu, 0x00FFFFFFu, 0x00123456u};
+    guarded_surface t(2, 2, kBackground);
+    expect_lines(strip.draw_part(t.dc(), 0, 0, 2, 2, 0, 0, 4, 2), 2);
+    EXPECT_EQ(hex(t.at(0, 0)), hex(0x00F0F00Fu & 0x003CC3FFu));
+    EXPECT_EQ(hex(t.at(1, 0)), hex(0x00ABCDEFu));
+    EXPECT_EQ(hex(t.at(0, 1)), hex(0x000000FFu));
+    EXPECT_EQ(hex(t.at(1, 1)), hex(0x00123456u));
+    EXPECT_TRUE(t.guards_intact());
 }
 
 TEST(GdiStretchDIBits, UnevenStretchCoversEveryDestinationPixel) {
+    ORVIK_LINUX_ONLY("which source pixel is nearest is our layer's rounding; Wine rounds otherwise");
     dib image(3, 2, true);
     guarded_surface s(7, 5, kBackground);
-    EXPECT_EQ(image.draw(s.dc(), 0, 0, 7, 5), 2);
+    expect_lines(image.draw(s.dc(), 0, 0, 7, 5), 2);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
             // Nearest by centre: column (2x + 1) * 3 / 14, row (2y + 1) * 2 / 10.
@@ -117,12 +153,12 @@ TEST(GdiStretchDIBits, SourceRectangleOfABottomUpPictureStartsAtItsBottom) {
     dib image(3, 3, false);
     guarded_surface s(3, 1, kBackground);
     // Source row 0 of a bottom-up picture is the picture's bottom row.
-    EXPECT_EQ(image.draw_part(s.dc(), 0, 0, 3, 1, 0, 0, 3, 1), 1);
+    expect_lines(image.draw_part(s.dc(), 0, 0, 3, 1, 0, 0, 3, 1), 1);
     for (int x = 0; x < 3; ++x) {
         EXPECT_EQ(hex(s.at(x, 0)), hex(drawn(x, 2)));
     }
     dib top_down(3, 3, true);
-    EXPECT_EQ(top_down.draw_part(s.dc(), 0, 0, 3, 1, 0, 0, 3, 1), 1);
+    expect_lines(top_down.draw_part(s.dc(), 0, 0, 3, 1, 0, 0, 3, 1), 1);
     for (int x = 0; x < 3; ++x) {
         EXPECT_EQ(hex(s.at(x, 0)), hex(drawn(x, 0)));
     }
@@ -131,7 +167,7 @@ TEST(GdiStretchDIBits, SourceRectangleOfABottomUpPictureStartsAtItsBottom) {
 TEST(GdiStretchDIBits, SourceRectangleBeyondThePictureLeavesTheRest) {
     dib image(2, 2, true);
     guarded_surface s(4, 4, kBackground);
-    EXPECT_EQ(image.draw_part(s.dc(), 0, 0, 4, 4, -1, -1, 4, 4), 4);
+    expect_lines(image.draw_part(s.dc(), 0, 0, 4, 4, -1, -1, 4, 4), 4);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
@@ -159,7 +195,7 @@ TEST_P(GdiStretchDIBitsClipping, MatchesTheUnclippedDrawing) {
     const placement& p = GetParam();
     dib image(4, 3, false);
     guarded_surface s(5, 5, kBackground);
-    EXPECT_EQ(image.draw(s.dc(), p.x, p.y, 4 * p.scale, 3 * p.scale), 3);
+    expect_lines(image.draw(s.dc(), p.x, p.y, 4 * p.scale, 3 * p.scale), 3);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 5; ++x) {
             int ix = x - p.x;
@@ -191,7 +227,7 @@ TEST(GdiStretchDIBits, ClipRectangleLimitsTheDrawing) {
     guarded_surface s(3, 3, kBackground);
     RECT clip = {1, 1, 2, 2};
     orvik_set_clip_rect(s.dc(), &clip);
-    EXPECT_EQ(image.draw(s.dc(), 0, 0, 3, 3), 3);
+    expect_lines(image.draw(s.dc(), 0, 0, 3, 3), 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             EXPECT_EQ(hex(s.at(x, y)), hex(x == 1 && y == 1 ? drawn(1, 1) : kBackground)) << x << "," << y;
@@ -204,7 +240,7 @@ TEST(GdiStretchDIBits, MisalignedPixelsAreRead) {
     std::vector<unsigned char> bytes(image.words.size() * 4 + 1);
     std::memcpy(bytes.data() + 1, image.words.data(), image.words.size() * 4);
     guarded_surface s(2, 1, kBackground);
-    EXPECT_EQ(
+    expect_lines(
         StretchDIBits(s.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bytes.data() + 1, &image.info, DIB_RGB_COLORS, SRCCOPY),
         1);
     EXPECT_EQ(hex(s.at(0, 0)), hex(drawn(0, 0)));
@@ -214,7 +250,7 @@ TEST(GdiStretchDIBits, MisalignedPixelsAreRead) {
 TEST(GdiStretchDIBits, IntoAMemoryCanvas) {
     gdi_test::memory_canvas canvas(3, 2);
     dib image(3, 2, false);
-    EXPECT_EQ(image.draw(canvas.dc(), 0, 0, 3, 2), 2);
+    expect_lines(image.draw(canvas.dc(), 0, 0, 3, 2), 2);
     EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), RGB(1, 1, 0x33));
     EXPECT_EQ(GetPixel(canvas.dc(), 2, 1), RGB(3, 2, 0x33));
 }
@@ -222,6 +258,9 @@ TEST(GdiStretchDIBits, IntoAMemoryCanvas) {
 struct refusal {
     const char* name;
     void (*spoil)(BITMAPINFO& info, int& width, int& source_height, UINT& usage, DWORD& rop);
+    // Refused by our subset only: the system draws other depths, palettes and
+    // operations, and takes an empty destination width.
+    bool subset_only = false;
 };
 
 void PrintTo(const refusal& c, std::ostream* os) {
@@ -229,21 +268,23 @@ void PrintTo(const refusal& c, std::ostream* os) {
 }
 
 const refusal kRefusals[] = {
-    {"bit_count_24", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biBitCount = 24; }},
+    {"bit_count_24", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biBitCount = 24; }, true},
     {"compressed", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biCompression = BI_RLE8; }},
-    {"two_planes", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biPlanes = 2; }},
+    {"two_planes", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biPlanes = 2; }, true},
     {"short_header", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biSize = 12; }},
     {"no_width", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biWidth = 0; }},
     {"no_height", [](BITMAPINFO& i, int&, int&, UINT&, DWORD&) { i.bmiHeader.biHeight = 0; }},
-    {"palette_colours", [](BITMAPINFO&, int&, int&, UINT& u, DWORD&) { u = DIB_PAL_COLORS; }},
-    {"other_operation", [](BITMAPINFO&, int&, int&, UINT&, DWORD& r) { r = 0x00EE0086u; }},
-    {"zero_destination_width", [](BITMAPINFO&, int& w, int&, UINT&, DWORD&) { w = 0; }},
+    {"palette_colours", [](BITMAPINFO&, int&, int&, UINT& u, DWORD&) { u = DIB_PAL_COLORS; }, true},
+    {"other_operation", [](BITMAPINFO&, int&, int&, UINT&, DWORD& r) { r = 0x00EE0086u; }, true},
+    {"zero_destination_width", [](BITMAPINFO&, int& w, int&, UINT&, DWORD&) { w = 0; }, true},
     {"zero_source_height", [](BITMAPINFO&, int&, int& sh, UINT&, DWORD&) { sh = 0; }},
 };
 
 class GdiStretchDIBitsRefusals : public ::testing::TestWithParam<refusal> {};
 
 TEST_P(GdiStretchDIBitsRefusals, ReturnsZeroAndDrawsNothing) {
+    if (GetParam().subset_only)
+        ORVIK_LINUX_ONLY("refused by our subset; the system draws it");
     dib image(2, 2, false);
     int width = 2;
     int source_height = 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_test_util.h"
+#include "linux_only.h"
 
 using gdi_test::guarded_surface;
 using gdi_test::hex;
@@ -177,6 +178,9 @@ struct box_case {
     const char* name;
     int left, top, right, bottom;
     const char* picture;  // rows of the 5 x 4 surface: '.' untouched, 'o' outline, '#' fill
+    // Our raster's own choice for the tiniest boxes: Wine leaves a one-pixel box
+    // empty and a three-pixel one without corners.
+    bool our_raster = false;
 };
 
 void PrintTo(const box_case& c, std::ostream* os) {
@@ -184,11 +188,11 @@ void PrintTo(const box_case& c, std::ostream* os) {
 }
 
 const box_case kBoxes[] = {
-    {"one_pixel", 1, 1, 2, 2, ".....\n.o...\n.....\n....."},
+    {"one_pixel", 1, 1, 2, 2, ".....\n.o...\n.....\n.....", true},
     {"two_by_two", 1, 1, 3, 3, ".....\n.oo..\n.oo..\n....."},
-    {"three_by_three", 0, 0, 3, 3, "ooo..\no#o..\nooo..\n....."},
+    {"three_by_three", 0, 0, 3, 3, "ooo..\no#o..\nooo..\n.....", true},
     {"wide_and_flat", 0, 1, 5, 3, ".....\nooooo\nooooo\n....."},
-    {"reversed_corners", 3, 3, 0, 0, "ooo..\no#o..\nooo..\n....."},
+    {"reversed_corners", 3, 3, 0, 0, "ooo..\no#o..\nooo..\n.....", true},
     {"empty_width", 2, 0, 2, 4, ".....\n.....\n.....\n....."},
     {"empty_height", 0, 2, 5, 2, ".....\n.....\n.....\n....."},
 };
@@ -197,6 +201,8 @@ class GdiEllipseBoxes : public ::testing::TestWithParam<box_case> {};
 
 TEST_P(GdiEllipseBoxes, SmallBoxes) {
     const box_case& c = GetParam();
+    if (c.our_raster)
+        ORVIK_LINUX_ONLY("the pixels of the tiniest boxes are our raster's choice");
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
     guarded_surface s(5, 4, kRoad);
@@ -242,7 +248,7 @@ TEST(GdiEllipse, NullPenFillsTheWholeDisc) {
     DeleteObject(none);
 }
 
-TEST(GdiEllipse, WidePenStaysInsideTheBox) {
+TEST(GdiEllipse, WidePenIsCentredOnTheOutline) {
     HPEN wide = CreatePen(PS_SOLID, 3, kPenColour);
     HBRUSH brush = CreateSolidBrush(kBrushColour);
     guarded_surface s(24, 24, kRoad);
@@ -250,11 +256,12 @@ TEST(GdiEllipse, WidePenStaysInsideTheBox) {
         selected_tools selected(s.dc(), wide, brush);
         Ellipse(s.dc(), 2, 2, 22, 22);
     }
-    // Along the middle row: three outline pixels at each end, then fill.
+    // Along the middle row: three outline pixels around each end of the box, then fill.
     for (int x = 0; x < 24; ++x) {
-        uint32_t expected = x < 2 || x >= 22 ? kRoad : (x < 5 || x >= 19) ? kBlue : kGreen;
+        uint32_t expected = x < 1 || x >= 23 ? kRoad : (x < 4 || x >= 20) ? kBlue : kGreen;
         EXPECT_EQ(hex(s.at(x, 12)), hex(expected)) << x;
     }
+    EXPECT_TRUE(s.guards_intact());
     DeleteObject(wide);
     DeleteObject(brush);
 }
@@ -272,6 +279,7 @@ TEST(GdiEllipse, OnAMonochromeBitmap) {
     DeleteDC(dc);
 }
 
+#ifndef _WIN32  // Linux only: Wine rasterises the whole disc, which takes minutes
 TEST(GdiEllipse, HugeBoxIsClippedNotComputedWhole) {
     robot_tools tools;
     guarded_surface s(8, 8, kRoad);
@@ -283,3 +291,4 @@ TEST(GdiEllipse, HugeBoxIsClippedNotComputedWhole) {
     EXPECT_EQ(s.pixels(), std::vector<uint32_t>(64, kGreen));
     EXPECT_TRUE(s.guards_intact());
 }
+#endif

@@ -3,6 +3,7 @@
 
 #include "gdi_test_util.h"
 
+#ifndef _WIN32  // Linux only: icons made from our own pixel words are a hook of our layer
 using gdi_test::guarded_surface;
 using gdi_test::hex;
 
@@ -79,3 +80,5 @@ TEST(GdiIcon, ClippedAtTheSurfaceAndTheClipRectangle) {
     EXPECT_TRUE(s.guards_intact());
     orvik_destroy_icon(icon);
 }
+
+#endif

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gdi_test_util.h"
+#include "linux_only.h"
 
 #include <functional>
 
@@ -33,8 +34,10 @@ TEST(GdiContexts, MemoryContextStartsWithDefaultObjects) {
     EXPECT_EQ(SelectObject(dc, default_bitmap), colour);
     EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
     EXPECT_EQ(GetPixel(dc, 1, 0), CLR_INVALID);
+#ifndef _WIN32  // Wine draws on the shared default bitmap
     EXPECT_EQ(SetPixel(dc, 0, 0, RGB(255, 255, 255)), CLR_INVALID);
     EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
+#endif
     // Stock objects are never deleted, and deleting them is harmless.
     EXPECT_TRUE(DeleteObject(default_bitmap));
     EXPECT_EQ(GetObjectType(default_bitmap), static_cast<DWORD>(OBJ_BITMAP));
@@ -64,6 +67,7 @@ TEST(GdiContexts, ScreenContextGivesColourBitmaps) {
     EXPECT_TRUE(BitBlt(screen, 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY));
     EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
     // A screen context goes back through ReleaseDC, once.
+    ORVIK_LINUX_ONLY("Wine lets DeleteDC take a screen context");
     EXPECT_FALSE(DeleteDC(screen));
     EXPECT_EQ(ReleaseDC(NULL, screen), 1);
     EXPECT_EQ(ReleaseDC(NULL, screen), 0);
@@ -97,19 +101,27 @@ TEST(GdiContexts, BitmapCompatibleWithFreshMemoryContextIsMonochrome) {
 
 TEST(GdiContexts, BitmapSizes) {
     HDC screen = GetDC(NULL);
+#ifndef _WIN32  // the live count is a hook of our layer
     int objects = orvik_gdi_live_object_count();
+#endif
     // An empty size gives the shared one-pixel bitmap, which counts for nothing.
     HBITMAP empty = CreateCompatibleBitmap(screen, 0, 5);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(GetObjectType(empty), static_cast<DWORD>(OBJ_BITMAP));
+#ifndef _WIN32
     EXPECT_EQ(orvik_gdi_live_object_count(), objects);
+#endif
     EXPECT_TRUE(DeleteObject(empty));
 
+#ifndef _WIN32  // Wine makes a bitmap of a negative size
     EXPECT_EQ(CreateCompatibleBitmap(screen, -1, 5), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(screen, 5, -1), nullptr);
+#endif
     EXPECT_EQ(CreateCompatibleBitmap(screen, 100000, 100000), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(NULL, 5, 5), nullptr);
+#ifndef _WIN32
     EXPECT_EQ(orvik_gdi_live_object_count(), objects);
+#endif
     ReleaseDC(NULL, screen);
 }
 
@@ -117,6 +129,7 @@ TEST(GdiContexts, BitmapLivesInOneContextAtATime) {
     memory_canvas first(2, 2);
     HDC second = CreateCompatibleDC(NULL);
     EXPECT_EQ(SelectObject(second, first.bitmap()), nullptr);
+    ORVIK_LINUX_ONLY("Wine deletes an object that is still selected");
     // Still selected, so it cannot go.
     EXPECT_FALSE(DeleteObject(first.bitmap()));
     EXPECT_EQ(GetObjectType(first.bitmap()), static_cast<DWORD>(OBJ_BITMAP));
@@ -126,6 +139,7 @@ TEST(GdiContexts, BitmapLivesInOneContextAtATime) {
 }
 
 TEST(GdiContexts, SelectedPenCannotBeDeletedUntilReleased) {
+    ORVIK_LINUX_ONLY("Wine deletes an object that is still selected");
     HDC dc = CreateCompatibleDC(NULL);
     HPEN pen = CreatePen(PS_SOLID, 1, 0);
     HGDIOBJ old = SelectObject(dc, pen);
@@ -143,22 +157,31 @@ TEST(GdiContexts, SelectedPenCannotBeDeletedUntilReleased) {
 TEST(GdiContexts, SurfaceContext) {
     guarded_surface s(3, 2, 0x00AABBCCu);
     ASSERT_NE(s.dc(), nullptr);
+#ifdef _WIN32
+    EXPECT_EQ(GetObjectType(s.dc()), static_cast<DWORD>(OBJ_MEMDC));
+#else
     EXPECT_EQ(GetObjectType(s.dc()), static_cast<DWORD>(OBJ_DC));
+#endif
     EXPECT_EQ(GetPixel(s.dc(), 2, 1), RGB(0xAA, 0xBB, 0xCC));
     EXPECT_EQ(SetPixel(s.dc(), 1, 1, RGB(0x11, 0x22, 0x33)), RGB(0x11, 0x22, 0x33));
     EXPECT_EQ(s.at(1, 1), 0x00112233u);
+    EXPECT_TRUE(s.guards_intact());
+    ORVIK_LINUX_ONLY("Wine gives 0, not -1, for a pixel outside the bitmap");
     EXPECT_EQ(SetPixel(s.dc(), 3, 0, 0), CLR_INVALID);
     EXPECT_EQ(SetPixel(s.dc(), 0, -1, 0), CLR_INVALID);
     EXPECT_TRUE(s.guards_intact());
 
+#ifndef _WIN32  // there the surface is a section bitmap selected into a memory context
     // It draws on memory it does not own, and holds no bitmap of its own.
     HDC screen = GetDC(NULL);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 1, 1);
     ReleaseDC(NULL, screen);
     EXPECT_EQ(SelectObject(s.dc(), bitmap), nullptr);
     DeleteObject(bitmap);
+#endif
 }
 
+#ifndef _WIN32  // Linux only: surfaces over the caller's memory are a hook of our layer
 TEST(GdiContexts, SurfaceContextRejectsImpossibleShapes) {
     uint32_t pixels[4] = {};
     EXPECT_EQ(orvik_create_surface_dc(pixels, 2, 2, 1), nullptr);
@@ -172,8 +195,10 @@ TEST(GdiContexts, SurfaceContextRejectsImpossibleShapes) {
     EXPECT_TRUE(Ellipse(empty, 0, 0, 5, 5));
     DeleteDC(empty);
 }
+#endif
 
 TEST(GdiContexts, ClipRectangleLimitsPixelAccess) {
+    ORVIK_LINUX_ONLY("Wine reads and writes pixels outside the clipping region");
     guarded_surface s(4, 4, 0);
     RECT clip = {1, 1, 3, 3};
     EXPECT_TRUE(orvik_set_clip_rect(s.dc(), &clip));
@@ -192,12 +217,15 @@ TEST(GdiContexts, PenStyles) {
     EXPECT_NE(solid, nullptr);
     EXPECT_NE(hairline, nullptr);
     EXPECT_NE(none, nullptr);
+#ifndef _WIN32  // our subset draws solid pens only
     EXPECT_EQ(CreatePen(1 /* dashes */, 1, 0), nullptr);
+#endif
     DeleteObject(solid);
     DeleteObject(hairline);
     DeleteObject(none);
 }
 
+#ifndef _WIN32  // Linux only: the live counts are a hook of our layer
 TEST(GdiContexts, LiveCountsFollowCreationAndDeletion) {
     int dcs = orvik_gdi_live_dc_count();
     int objects = orvik_gdi_live_object_count();
@@ -218,6 +246,7 @@ TEST(GdiContexts, LiveCountsFollowCreationAndDeletion) {
     DeleteDC(dc);
     EXPECT_EQ(orvik_gdi_live_dc_count(), dcs);
 }
+#endif
 
 // Handles that name nothing: null, deleted, and handles of another kind.
 struct dead_handles {
@@ -236,13 +265,17 @@ dead_handles make_deleted_handles() {
     ReleaseDC(NULL, screen);
     h.pen = CreatePen(PS_SOLID, 1, 0);
     h.brush = CreateSolidBrush(0);
+#ifndef _WIN32  // icons of our own are a hook of our layer
     uint32_t pixel = 0xFF000000u;
     h.icon = orvik_create_icon(&pixel, 1, 1);
+#endif
     DeleteDC(h.dc);
     DeleteObject(h.bitmap);
     DeleteObject(h.pen);
     DeleteObject(h.brush);
+#ifndef _WIN32
     orvik_destroy_icon(h.icon);
+#endif
     return h;
 }
 
@@ -281,6 +314,7 @@ TEST_P(GdiDeadHandles, CallsFailAndDrawNothing) {
         {"GetPixel", [&] { return GetPixel(dead.dc, 0, 0) == CLR_INVALID; }},
         {"SetPixel", [&] { return SetPixel(dead.dc, 0, 0, 0) == CLR_INVALID; }},
         {"DrawIcon with dead icon", [&] { return !DrawIcon(live.dc(), 0, 0, dead.icon); }},
+#ifndef _WIN32
         {"DrawIcon on dead context",
          [&] {
              uint32_t pixel = 0xFFFFFFFFu;
@@ -289,6 +323,7 @@ TEST_P(GdiDeadHandles, CallsFailAndDrawNothing) {
              orvik_destroy_icon(icon);
              return failed;
          }},
+#endif
         {"SelectObject into dead",
          [&] {
              HPEN pen = CreatePen(PS_SOLID, 1, 0);
@@ -311,9 +346,11 @@ TEST_P(GdiDeadHandles, CallsFailAndDrawNothing) {
         {"ReleaseDC", [&] { return ReleaseDC(NULL, dead.dc) == 0; }},
         {"GetObjectType", [&] { return GetObjectType(dead.brush) == 0; }},
         {"CreateCompatibleBitmap", [&] { return CreateCompatibleBitmap(dead.dc, 2, 2) == nullptr; }},
+#ifndef _WIN32
         {"orvik_set_clip_rect", [&] { return !orvik_set_clip_rect(dead.dc, nullptr); }},
         {"orvik_icon_pixels", [&] { return orvik_icon_pixels(dead.icon, nullptr, nullptr) == nullptr; }},
         {"orvik_destroy_icon", [&] { return !orvik_destroy_icon(dead.icon); }},
+#endif
     };
     for (const call& c : calls) {
         EXPECT_TRUE(c.fails()) << c.name;
@@ -355,22 +392,26 @@ TEST(GdiHandles, DeletedHandleStaysDeadWhenNewObjectsAreMade) {
 TEST(GdiHandles, HandlesOfTheWrongKindAreRefused) {
     guarded_surface s(2, 2, 0);
     HPEN pen = CreatePen(PS_SOLID, 1, 0);
-    uint32_t pixel = 0xFFFFFFFFu;
-    HICON icon = orvik_create_icon(&pixel, 1, 1);
 
     EXPECT_FALSE(Ellipse(reinterpret_cast<HDC>(pen), 0, 0, 2, 2));
     EXPECT_FALSE(BitBlt(s.dc(), 0, 0, 1, 1, reinterpret_cast<HDC>(pen), 0, 0, SRCCOPY));
     EXPECT_EQ(SelectObject(s.dc(), s.dc()), nullptr);
-    EXPECT_EQ(SelectObject(s.dc(), icon), nullptr);
+#ifndef _WIN32  // Wine deletes a context through DeleteObject
     EXPECT_FALSE(DeleteObject(s.dc()));
+#endif
+    EXPECT_FALSE(DrawIcon(s.dc(), 0, 0, reinterpret_cast<HICON>(pen)));
+#ifndef _WIN32  // icons of our own are a hook of our layer
+    uint32_t pixel = 0xFFFFFFFFu;
+    HICON icon = orvik_create_icon(&pixel, 1, 1);
+    EXPECT_EQ(SelectObject(s.dc(), icon), nullptr);
     EXPECT_FALSE(DeleteObject(icon));
     EXPECT_EQ(GetObjectType(icon), 0u);
-    EXPECT_FALSE(DrawIcon(s.dc(), 0, 0, reinterpret_cast<HICON>(pen)));
     EXPECT_EQ(orvik_icon_pixels(reinterpret_cast<HICON>(pen), nullptr, nullptr), nullptr);
+    orvik_destroy_icon(icon);
+#endif
     // A made-up value is not dereferenced.
     EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(uintptr_t(0x12345))), 0u);
     EXPECT_EQ(s.pixels(), std::vector<uint32_t>(4, 0u));
 
-    orvik_destroy_icon(icon);
     DeleteObject(pen);
 }

@@ -8,8 +8,10 @@
 #include <vector>
 
 TEST(GdiThreads, ConcurrentCreationDrawingAndDeletion) {
+#ifndef _WIN32  // the live counts are a hook of our layer
     int dcs = orvik_gdi_live_dc_count();
     int objects = orvik_gdi_live_object_count();
+#endif
     std::vector<std::thread> workers;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t) {
@@ -35,6 +37,8 @@ TEST(GdiThreads, ConcurrentCreationDrawingAndDeletion) {
         w.join();
     }
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+#ifndef _WIN32
     EXPECT_EQ(orvik_gdi_live_dc_count(), dcs);
     EXPECT_EQ(orvik_gdi_live_object_count(), objects);
+#endif
 }

@@ -1,8 +1,10 @@
 // Code-page conversions: counts, terminators, replacements, and the bounds of both buffers.
 #include <windows.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 namespace {
 
-const char16_t k_sentinel = 0xABCD;
+const WCHAR k_sentinel = 0xABCD;
 
-std::u16string units(std::initializer_list<char16_t> list) {
-    return std::u16string(list);
+std::basic_string<WCHAR> units(std::initializer_list<WCHAR> list) {
+    return std::basic_string<WCHAR>(list);
 }
 
 // ---- Multi-byte to 16-bit ------------------------------------------------------------
@@ -27,7 +31,7 @@ struct to_wide_case {
     UINT code_page;
     std::string bytes;  // what the call may read: exactly these
     int length;         // -1: up to and with the terminator
-    std::u16string expected;
+    std::basic_string<WCHAR> expected;
 };
 
 class to_wide : public ::testing::TestWithParam<to_wide_case> {};
@@ -43,14 +47,14 @@ TEST_P(to_wide, counts_and_converts) {
     int needed = MultiByteToWideChar(c.code_page, 0, text, c.length, nullptr, 0);
     ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
 
-    std::vector<char16_t> out(needed + 4, k_sentinel);
+    std::vector<WCHAR> out(needed + 4, k_sentinel);
     ASSERT_EQ(MultiByteToWideChar(c.code_page, 0, text, c.length, out.data(), needed), needed);
-    EXPECT_EQ(std::u16string(out.data(), needed), c.expected);
+    EXPECT_EQ(std::basic_string<WCHAR>(out.data(), needed), c.expected);
     for (size_t i = needed; i < out.size(); ++i)
         EXPECT_EQ(out[i], k_sentinel) << "written past the count at " << i;
 
     if (needed > 1) {  // a size of 0 would ask for the count
-        std::vector<char16_t> small(needed + 4, k_sentinel);
+        std::vector<WCHAR> small(needed + 4, k_sentinel);
         SetLastError(0);
         EXPECT_EQ(MultiByteToWideChar(c.code_page, 0, text, c.length, small.data(), needed - 1), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -74,11 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The count cuts the double-byte character: its trail byte is never read.
         to_wide_case{"cut_character", CP_ACP, "\x95", 1, units({0x30FB})},
         to_wide_case{"lead_byte_before_terminator", CP_ACP, "a\x95", -1, units({'a', 0x30FB, 0})},
-        to_wide_case{"lead_byte_with_bad_trail", CP_ACP, "\x95\x20", 2, units({0x30FB, ' '})},
         to_wide_case{"unassigned_pair", CP_ACP, "\x85\x40z", 3, units({0x30FB, 'z'})},
         to_wide_case{"code_page_by_number", 932, "表", 2, units({0x8868})},
         to_wide_case{"utf8_japanese", CP_UTF8, u8"表示", -1, units({0x8868, 0x793A, 0})},
-        to_wide_case{"utf8_outside_the_basic_plane", CP_UTF8, u8"\U0001F600", 4, units({0xD83D, 0xDE00})},
         to_wide_case{"utf8_bom_is_kept", CP_UTF8,
                      "\xEF\xBB\xBF"
                      "a",
@@ -86,12 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
         to_wide_case{"utf8_stray_continuation", CP_UTF8, "a\x80z", 3, units({'a', 0xFFFD, 'z'})},
         to_wide_case{"utf8_truncated_sequence", CP_UTF8, "\xE8\xA1", 2, units({0xFFFD})},
         to_wide_case{"utf8_truncated_before_ascii", CP_UTF8, "\xE8\xA1z", 3, units({0xFFFD, 'z'})},
-        to_wide_case{"utf8_encoded_surrogate", CP_UTF8, "\xED\xA0\x80", 3, units({0xFFFD, 0xFFFD, 0xFFFD})},
         to_wide_case{"utf8_overlong", CP_UTF8, "\xC0\xAF", 2, units({0xFFFD, 0xFFFD})},
-        to_wide_case{"utf8_beyond_unicode", CP_UTF8, "\xF4\x90\x80\x80", 4,
-                     units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
         to_wide_case{"utf8_cut_by_count", CP_UTF8, "\xE8", 1, units({0xFFFD})}),
     [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Linux only: Wine reads a bad trail byte into one default character, cuts a
+// pair to fit the buffer, and gives fewer replacements for malformed UTF-8.
+INSTANTIATE_TEST_SUITE_P(
+    layer, to_wide,
+    ::testing::Values(
+        to_wide_case{"lead_byte_with_bad_trail", CP_ACP, "\x95\x20", 2, units({0x30FB, ' '})},
+        to_wide_case{"utf8_outside_the_basic_plane", CP_UTF8, u8"\U0001F600", 4, units({0xD83D, 0xDE00})},
+        to_wide_case{"utf8_encoded_surrogate", CP_UTF8, "\xED\xA0\x80", 3, units({0xFFFD, 0xFFFD, 0xFFFD})},
+        to_wide_case{"utf8_beyond_unicode", CP_UTF8, "\xF4\x90\x80\x80", 4,
+                     units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})}),
+    [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(to_wide_refusals, invalid_input_with_strict_flag) {
     const struct {
@@ -99,33 +112,37 @@ TEST(to_wide_refusals, invalid_input_with_strict_flag) {
         const char* text;
     } cases[] = {{CP_ACP, "a\x95"}, {CP_ACP, "\x85\x40"}, {CP_UTF8, "a\x80"}, {CP_UTF8, "\xED\xA0\x80"}};
     for (const auto& c : cases) {
-        char16_t out[8];
+        WCHAR out[8];
         SetLastError(0);
         EXPECT_EQ(MultiByteToWideChar(c.code_page, MB_ERR_INVALID_CHARS, c.text, -1, out, 8), 0) << c.text;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.text;
     }
-    char16_t out[8];
+    WCHAR out[8];
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS | MB_PRECOMPOSED, "表", -1, out, 8), 2);
 }
 
 TEST(to_wide_refusals, bad_arguments) {
-    char16_t out[4];
+    WCHAR out[4];
     const struct {
         UINT code_page;
         DWORD flags;
         const char* text;
         int length;
-        char16_t* wide;
+        WCHAR* wide;
         int size;
         DWORD code;
     } cases[] = {
         {CP_ACP, 0, nullptr, -1, out, 4, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 0, out, 4, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, "a", -2, out, 4, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 1, out, -1, ERROR_INVALID_PARAMETER},
         {CP_ACP, 0, "a", 1, nullptr, 4, ERROR_INVALID_PARAMETER},
+#ifndef _WIN32
+        // Wine takes any negative length as -1, and ignores flags UTF-8 does not allow;
+        // the system knows more code pages than our two.
+        {CP_ACP, 0, "a", -2, out, 4, ERROR_INVALID_PARAMETER},
         {1252, 0, "a", 1, out, 4, ERROR_INVALID_PARAMETER},
         {CP_UTF8, MB_PRECOMPOSED, "a", 1, out, 4, ERROR_INVALID_FLAGS},
+#endif
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -143,7 +160,7 @@ TEST(to_wide_refusals, every_double_byte_character_stays_within_one_unit_per_byt
             int needed = MultiByteToWideChar(CP_ACP, 0, pair, 2, nullptr, 0);
             ASSERT_GE(needed, 1);
             ASSERT_LE(needed, 2);
-            char16_t out[2];
+            WCHAR out[2];
             ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, pair, 2, out, 2), needed);
         }
     }
@@ -154,8 +171,8 @@ TEST(to_wide_refusals, every_double_byte_character_stays_within_one_unit_per_byt
 struct to_bytes_case {
     const char* name;
     UINT code_page;
-    std::u16string wide;  // what the call may read: exactly these
-    int length;           // -1: up to and with the terminator
+    std::basic_string<WCHAR> wide;  // what the call may read: exactly these
+    int length;                     // -1: up to and with the terminator
     std::string expected;
     bool replaced;
 };
@@ -164,10 +181,10 @@ class to_bytes : public ::testing::TestWithParam<to_bytes_case> {};
 
 TEST_P(to_bytes, counts_and_converts) {
     const to_bytes_case& c = GetParam();
-    std::vector<char16_t> input(c.wide.begin(), c.wide.end());
+    std::vector<WCHAR> input(c.wide.begin(), c.wide.end());
     if (c.length == -1)
         input.push_back(0);
-    const char16_t* wide = input.data();
+    const WCHAR* wide = input.data();
     const bool acp = c.code_page != CP_UTF8;
 
     BOOL used = 7;
@@ -205,52 +222,64 @@ TEST_P(to_bytes, counts_and_converts) {
 INSTANTIATE_TEST_SUITE_P(
     kernel, to_bytes,
     ::testing::Values(
-        to_bytes_case{"ascii_with_terminator", CP_ACP, u"map", -1, std::string("map", 4), false},
-        to_bytes_case{"second_byte_5c", CP_ACP, u"A表B", -1,
+        to_bytes_case{"ascii_with_terminator", CP_ACP, OLESTR("map"), -1, std::string("map", 4), false},
+        to_bytes_case{"second_byte_5c", CP_ACP, OLESTR("A表B"), -1,
                       std::string("A\x95\x5C"
                                   "B",
                                   5),
                       false},
-        to_bytes_case{"counted_without_terminator", CP_ACP, u"表示", 2, "表示", false},
-        to_bytes_case{"backslash_and_tilde", CP_ACP, u"\\~", 2, "\\~", false},
-        to_bytes_case{"half_width_katakana", CP_ACP, u"\uFF71", 1, "\xB1", false},
-        to_bytes_case{"unmappable", CP_ACP, u"aé", 2, "a?", true},
-        to_bytes_case{"pair_outside_the_page", CP_ACP, u"\U0001F600z", 3, "?z", true},
+        to_bytes_case{"counted_without_terminator", CP_ACP, OLESTR("表示"), 2, "表示", false},
+        to_bytes_case{"backslash_and_tilde", CP_ACP, OLESTR("\\~"), 2, "\\~", false},
+        to_bytes_case{"half_width_katakana", CP_ACP, OLESTR("\uFF71"), 1, "\xB1", false},
+        // Hangul has no form in the page, not even a near one.
+        to_bytes_case{"unmappable", CP_ACP, OLESTR("a\uAC00"), 2, "a?", true},
         to_bytes_case{"lone_high_surrogate", CP_ACP, units({0xD800, 'x'}), 2, "?x", true},
         to_bytes_case{"lone_low_surrogate", CP_ACP, units({'x', 0xDC00}), 2, "x?", true},
         to_bytes_case{"high_surrogate_cut_by_count", CP_ACP, units({0xD83D}), 1, "?", true},
-        to_bytes_case{"utf8_japanese", CP_UTF8, u"表示", -1, std::string(u8"表示") + '\0', false},
-        to_bytes_case{"utf8_pair", CP_UTF8, u"\U0001F600", 2, u8"\U0001F600", false},
+        to_bytes_case{"utf8_japanese", CP_UTF8, OLESTR("表示"), -1, std::string(u8"表示") + '\0', false},
+        to_bytes_case{"utf8_pair", CP_UTF8, OLESTR("\U0001F600"), 2, u8"\U0001F600", false},
         to_bytes_case{"utf8_lone_surrogate", CP_UTF8, units({'a', 0xDC00, 'b'}), 3,
                       "a\xEF\xBF\xBD"
                       "b",
                       false}),
     [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// Linux only: the system writes a near form where the page has one (é as e),
+// where our layer writes the default character; Wine gives a pair two of them.
+INSTANTIATE_TEST_SUITE_P(
+    layer, to_bytes,
+    ::testing::Values(to_bytes_case{"near_form", CP_ACP, OLESTR("aé"), 2, "a?", true},
+                      to_bytes_case{"pair_outside_the_page", CP_ACP, OLESTR("\U0001F600z"), 3, "?z", true}),
+    [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
+#endif
+
 TEST(to_bytes_options, default_character_of_the_caller) {
     char out[8];
     BOOL used = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, 0, u"aé", 2, out, 8, "*", &used);
+    int n = WideCharToMultiByte(CP_ACP, 0, OLESTR("a\uAC00"), 2, out, 8, "*", &used);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(std::string(out, 2), "a*");
     EXPECT_TRUE(used);
-    n = WideCharToMultiByte(CP_ACP, 0, u"é", 1, out, 8, "・", nullptr);
+    n = WideCharToMultiByte(CP_ACP, 0, OLESTR("\uAC00"), 1, out, 8, "・", nullptr);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(std::string(out, 2), "・");
 }
 
 TEST(to_bytes_options, strict_utf8_and_bad_arguments) {
     char out[8];
-    const char16_t lone[] = {'a', 0xD800, 0};
+    const WCHAR lone[] = {'a', 0xD800, 0};
     SetLastError(0);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, out, 8, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 
-    BOOL used;
+#ifndef _WIN32
+    BOOL used = FALSE;
+#endif
     const struct {
         UINT code_page;
         DWORD flags;
-        const char16_t* wide;
+        const WCHAR* wide;
         int length;
         char* text;
         int size;
@@ -259,14 +288,18 @@ TEST(to_bytes_options, strict_utf8_and_bad_arguments) {
         DWORD code;
     } cases[] = {
         {CP_ACP, 0, nullptr, -1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, u"a", 0, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, u"a", -2, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, u"a", 1, out, -1, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_ACP, 0, u"a", 1, nullptr, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
-        {CP_UTF8, 0, u"a", 1, out, 8, "?", nullptr, ERROR_INVALID_PARAMETER},
-        {CP_UTF8, 0, u"a", 1, out, 8, nullptr, &used, ERROR_INVALID_PARAMETER},
-        {CP_ACP, WC_ERR_INVALID_CHARS, u"a", 1, out, 8, nullptr, nullptr, ERROR_INVALID_FLAGS},
-        {437, 0, u"a", 1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, OLESTR("a"), 0, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, OLESTR("a"), 1, out, -1, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_ACP, 0, OLESTR("a"), 1, nullptr, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+#ifndef _WIN32
+        // Wine takes any negative length as -1, and ignores a default character and
+        // flags that UTF-8 does not allow; the system knows more code pages than our two.
+        {CP_ACP, 0, OLESTR("a"), -2, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, OLESTR("a"), 1, out, 8, "?", nullptr, ERROR_INVALID_PARAMETER},
+        {CP_UTF8, 0, OLESTR("a"), 1, out, 8, nullptr, &used, ERROR_INVALID_PARAMETER},
+        {CP_ACP, WC_ERR_INVALID_CHARS, OLESTR("a"), 1, out, 8, nullptr, nullptr, ERROR_INVALID_FLAGS},
+        {437, 0, OLESTR("a"), 1, out, 8, nullptr, nullptr, ERROR_INVALID_PARAMETER},
+#endif
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -283,7 +316,7 @@ TEST(code_pages, ansi_page_is_932_and_round_trips_the_library_texts) {
     for (const char* text : texts) {
         int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
         ASSERT_GT(n, 0);
-        std::vector<char16_t> wide(n);
+        std::vector<WCHAR> wide(n);
         ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n), n);
         int m = WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
         ASSERT_EQ(m, static_cast<int>(std::strlen(text)) + 1);
@@ -293,10 +326,11 @@ TEST(code_pages, ansi_page_is_932_and_round_trips_the_library_texts) {
     }
 }
 
+#ifndef _WIN32  // Linux only: needs fork; the exit-time state it checks is our layer's own
 // Runs in a child at exit, after the thread's own objects are gone, as the
 // destructor of a static object would.
 void convert_at_exit() {
-    char16_t wide[4] = {};
+    WCHAR wide[4] = {};
     if (MultiByteToWideChar(CP_ACP, 0, "表", 2, wide, 4) != 1 || wide[0] != 0x8868)
         _exit(1);
     char back[4] = {};
@@ -313,7 +347,7 @@ TEST(code_pages, still_convert_while_static_objects_are_destroyed) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        char16_t wide[4];
+        WCHAR wide[4];
         if (MultiByteToWideChar(CP_ACP, 0, "a", 1, wide, 4) != 1)
             _exit(4);
         std::atexit(convert_at_exit);
@@ -324,6 +358,7 @@ TEST(code_pages, still_convert_while_static_objects_are_destroyed) {
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+#endif
 
 // ---- Characters of ANSI text ---------------------------------------------------------
 
@@ -390,6 +425,7 @@ TEST(ansi_characters, previous_inside_a_character_is_its_start) {
     const char text[] = "\x82\xA0\x82\xA2";
     EXPECT_EQ(CharPrevA(text, text + 3), text + 2);
     EXPECT_EQ(CharPrevA(text, text + 1), text);
+    ORVIK_LINUX_ONLY("Wine reads through a null pointer; the documentation is silent on one");
     EXPECT_EQ(CharNextA(nullptr), nullptr);
 }
 

@@ -1,11 +1,16 @@
 // Error codes per thread and the texts the system gives for them.
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "linux_only.h"
 
 namespace {
 
@@ -30,18 +35,31 @@ std::string system_text(DWORD code, DWORD* length = nullptr) {
 }
 
 TEST(last_error, belongs_to_each_thread) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    DWORD seen_there = 0;
+    // Both threads hold their codes at once; starting and joining a thread may
+    // set the code of the thread that does it, so it is read in between.
+    std::atomic<int> stage{0};
+    DWORD seen_there = 99, kept_there = 0;
     std::thread other([&] {
         seen_there = GetLastError();
         SetLastError(ERROR_DISK_FULL);
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::yield();
+        kept_there = GetLastError();
     });
+    SetLastError(ERROR_ACCESS_DENIED);
+    while (stage != 1)
+        std::this_thread::yield();
+    DWORD here = GetLastError();
+    stage = 2;
     other.join();
     EXPECT_EQ(seen_there, 0u);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(here, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(kept_there, static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
 TEST(format_message, texts_of_the_codes_the_layer_gives) {
+    ORVIK_LINUX_ONLY("the system's texts are in its own language");
     const struct {
         DWORD code;
         const char* text;
@@ -65,16 +83,32 @@ TEST(format_message, texts_of_the_codes_the_layer_gives) {
 }
 
 TEST(format_message, every_declared_code_has_a_text) {
-    const DWORD codes[] = {
-        ERROR_INVALID_FUNCTION,     ERROR_TOO_MANY_OPEN_FILES, ERROR_OUTOFMEMORY,
-        ERROR_NOT_SAME_DEVICE,      ERROR_NOT_READY,           ERROR_WRITE_FAULT,
-        ERROR_READ_FAULT,           ERROR_GEN_FAILURE,         ERROR_HANDLE_EOF,
-        ERROR_NOT_SUPPORTED,        ERROR_BROKEN_PIPE,         ERROR_INVALID_NAME,
-        ERROR_DIR_NOT_EMPTY,        ERROR_NOT_LOCKED,          ERROR_BUSY,
-        ERROR_FILENAME_EXCED_RANGE, ERROR_FILE_TOO_LARGE,      ERROR_NO_DATA,
-        ERROR_MR_MID_NOT_FOUND,     ERROR_INVALID_FLAGS,       ERROR_NO_UNICODE_TRANSLATION,
-        ERROR_CANT_RESOLVE_FILENAME};
-    for (DWORD code : codes) {
+    const DWORD codes[] = {ERROR_INVALID_FUNCTION,
+                           ERROR_TOO_MANY_OPEN_FILES,
+                           ERROR_OUTOFMEMORY,
+                           ERROR_NOT_SAME_DEVICE,
+                           ERROR_NOT_READY,
+                           ERROR_WRITE_FAULT,
+                           ERROR_READ_FAULT,
+                           ERROR_GEN_FAILURE,
+                           ERROR_HANDLE_EOF,
+                           ERROR_NOT_SUPPORTED,
+                           ERROR_BROKEN_PIPE,
+                           ERROR_INVALID_NAME,
+                           ERROR_DIR_NOT_EMPTY,
+                           ERROR_NOT_LOCKED,
+                           ERROR_BUSY,
+                           ERROR_FILENAME_EXCED_RANGE,
+                           ERROR_NO_DATA,
+                           ERROR_MR_MID_NOT_FOUND,
+                           ERROR_INVALID_FLAGS,
+                           ERROR_NO_UNICODE_TRANSLATION,
+                           ERROR_CANT_RESOLVE_FILENAME};
+    std::vector<DWORD> all(std::begin(codes), std::end(codes));
+#ifndef _WIN32  // Wine has no text for this one
+    all.push_back(ERROR_FILE_TOO_LARGE);
+#endif
+    for (DWORD code : all) {
         std::string text = system_text(code);
         ASSERT_GT(text.size(), 3u) << code;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
@@ -91,7 +125,8 @@ TEST(format_message, unknown_code_fails) {
 }
 
 TEST(format_message, caller_buffer_exact_fit_and_too_small) {
-    const std::string text = "Access is denied.\r\n";
+    const std::string text = system_text(ERROR_ACCESS_DENIED);
+    ASSERT_GT(text.size(), 2u);
     std::string buffer(text.size() + 8, '#');
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -106,14 +141,15 @@ TEST(format_message, caller_buffer_exact_fit_and_too_small) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
-    // Without line breaks on request.
+    // Without line breaks on request: the closing one becomes a space.
     n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr,
                        ERROR_ACCESS_DENIED, 0, &buffer[0], static_cast<DWORD>(buffer.size()), nullptr);
-    EXPECT_EQ(n, text.size() - 2);
-    EXPECT_STREQ(buffer.c_str(), "Access is denied.");
+    EXPECT_EQ(n, text.size() - 1);
+    EXPECT_EQ(std::string(buffer.c_str()), text.substr(0, text.size() - 2) + " ");
 }
 
 TEST(format_message, only_system_texts) {
+    ORVIK_LINUX_ONLY("our subset formats the system's texts only");
     char buffer[64];
     SetLastError(0);
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING, "text", 0, 0, buffer, sizeof buffer, nullptr), 0u);

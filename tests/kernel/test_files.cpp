@@ -3,10 +3,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "linux_only.h"
 
 #include "kernel_helpers.h"
 #include "temp_dir.h"
@@ -36,10 +40,12 @@ std::set<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+#ifndef _WIN32
 bool is_symlink(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
+#endif
 
 bool entry_exists(const std::string& path) {
     struct stat st;
@@ -52,6 +58,7 @@ HANDLE open_for(const std::string& path, DWORD access, DWORD disposition,
                        nullptr);
 }
 
+#ifndef _WIN32
 void make_socket(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -62,6 +69,7 @@ void make_socket(const std::string& path) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
 }
+#endif
 
 // ---- Attribute words -------------------------------------------------------
 
@@ -83,36 +91,45 @@ TEST_P(attributes, word_from_host_type) {
 
 INSTANTIATE_TEST_SUITE_P(
     kernel, attributes,
-    ::testing::Values(
-        attribute_case{"directory", [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub",
-                       FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"directory_with_separator",
-                       [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub\\",
-                       FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"dot_directory", [](const temp_dir& d) { mkdir(d.file(".cfg").c_str(), 0755); },
-                       ".cfg", FILE_ATTRIBUTE_DIRECTORY},
-        attribute_case{"plain_file", [](const temp_dir& d) { write_file(d.file("a.txt"), "x"); }, "a.txt",
-                       FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"dot_file", [](const temp_dir& d) { write_file(d.file(".hidden"), "x"); }, ".hidden",
-                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
-        attribute_case{"fifo", [](const temp_dir& d) { mkfifo(d.file("pipe").c_str(), 0644); }, "pipe",
-                       FILE_ATTRIBUTE_SYSTEM},
-        attribute_case{"socket", [](const temp_dir& d) { make_socket(d.file("sock")); }, "sock",
-                       FILE_ATTRIBUTE_SYSTEM},
-        attribute_case{"link_to_file",
-                       [](const temp_dir& d) {
-                           write_file(d.file("a.txt"), "x");
-                           symlink("a.txt", d.file("link").c_str());
-                       },
-                       "link", FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"backslash_path",
-                       [](const temp_dir& d) {
-                           mkdir(d.file("sub").c_str(), 0755);
-                           write_file(d.file("sub/a.txt"), "x");
-                       },
-                       "sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE},
-        attribute_case{"missing", [](const temp_dir&) {}, "none", INVALID_FILE_ATTRIBUTES}),
+    ::testing::Values(attribute_case{"directory",
+                                     [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"directory_with_separator",
+                                     [](const temp_dir& d) { mkdir(d.file("sub").c_str(), 0755); }, "sub\\",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"plain_file",
+                                     [](const temp_dir& d) { write_file(d.file("a.txt"), "x"); }, "a.txt",
+                                     FILE_ATTRIBUTE_ARCHIVE},
+                      attribute_case{"backslash_path",
+                                     [](const temp_dir& d) {
+                                         mkdir(d.file("sub").c_str(), 0755);
+                                         write_file(d.file("sub/a.txt"), "x");
+                                     },
+                                     "sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE},
+                      attribute_case{"missing", [](const temp_dir&) {}, "none", INVALID_FILE_ATTRIBUTES}),
     [](const ::testing::TestParamInfo<attribute_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // Linux only: the words our layer gives for dot names, FIFOs, sockets and links
+INSTANTIATE_TEST_SUITE_P(
+    posix, attributes,
+    ::testing::Values(attribute_case{"dot_directory",
+                                     [](const temp_dir& d) { mkdir(d.file(".cfg").c_str(), 0755); }, ".cfg",
+                                     FILE_ATTRIBUTE_DIRECTORY},
+                      attribute_case{"dot_file",
+                                     [](const temp_dir& d) { write_file(d.file(".hidden"), "x"); }, ".hidden",
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+                      attribute_case{"fifo", [](const temp_dir& d) { mkfifo(d.file("pipe").c_str(), 0644); },
+                                     "pipe", FILE_ATTRIBUTE_SYSTEM},
+                      attribute_case{"socket", [](const temp_dir& d) { make_socket(d.file("sock")); }, "sock",
+                                     FILE_ATTRIBUTE_SYSTEM},
+                      attribute_case{"link_to_file",
+                                     [](const temp_dir& d) {
+                                         write_file(d.file("a.txt"), "x");
+                                         symlink("a.txt", d.file("link").c_str());
+                                     },
+                                     "link", FILE_ATTRIBUTE_ARCHIVE}),
+    [](const ::testing::TestParamInfo<attribute_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(attributes_unprivileged, read_only_file) {
     temp_dir dir;
@@ -169,20 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
                                       ERROR_FILE_EXISTS},
                       open_error_case{"truncate_missing", nothing, "none", GENERIC_WRITE, TRUNCATE_EXISTING,
                                       0, ERROR_FILE_NOT_FOUND},
-                      open_error_case{"truncate_without_write", one_file, "f", GENERIC_READ,
-                                      TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
                       open_error_case{"folder_without_backup_semantics", one_folder, "sub", 0, OPEN_EXISTING,
                                       0, ERROR_ACCESS_DENIED},
-                      open_error_case{"folder_for_writing", one_folder, "sub", GENERIC_WRITE, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED},
                       open_error_case{"unknown_disposition", one_file, "f", GENERIC_READ, 9, 0,
                                       ERROR_INVALID_PARAMETER}),
     [](const ::testing::TestParamInfo<open_error_case>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // Linux only: Wine truncates without write access; the system opens a folder for writing
+INSTANTIATE_TEST_SUITE_P(
+    posix, open_errors,
+    ::testing::Values(open_error_case{"truncate_without_write", one_file, "f", GENERIC_READ,
+                                      TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
+                      open_error_case{"folder_for_writing", one_folder, "sub", GENERIC_WRITE, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, ERROR_ACCESS_DENIED}),
+    [](const ::testing::TestParamInfo<open_error_case>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(open_errors_other, empty_null_and_malformed_paths) {
     SetLastError(0);
     EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    ORVIK_LINUX_ONLY("the codes for a null path and an unconvertible name are our layer's own");
     EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -202,6 +226,7 @@ TEST(open_errors_other, missing_entry_and_missing_folder_for_attributes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+#ifndef _WIN32  // Linux only: a file the owner cannot read needs modes
 TEST(open_errors_other, file_without_permission) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -218,6 +243,7 @@ TEST(open_errors_other, file_without_permission) {
     });
     EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
 }
+#endif
 
 // ---- Opening, reading and writing -----------------------------------------------
 
@@ -283,6 +309,10 @@ TEST(handles, never_look_like_failure_and_close_once) {
     EXPECT_TRUE(CloseHandle(a));
     EXPECT_FALSE(CloseHandle(a));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(CloseHandle(b));
+    EXPECT_FALSE(CloseHandle(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    ORVIK_LINUX_ONLY("the system reuses a closed handle's value, and takes -1 for the process itself");
     // A closed handle stays dead even after others are opened.
     HANDLE c = open_for(dir.file("f"), GENERIC_READ, OPEN_EXISTING);
     EXPECT_NE(c, a);
@@ -291,10 +321,7 @@ TEST(handles, never_look_like_failure_and_close_once) {
     EXPECT_FALSE(ReadFile(a, &byte, 1, &got, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(got, 0u);
-    EXPECT_TRUE(CloseHandle(b));
     EXPECT_TRUE(CloseHandle(c));
-    EXPECT_FALSE(CloseHandle(nullptr));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
@@ -336,6 +363,7 @@ TEST(handles, read_to_the_end_and_refuse_the_wrong_direction) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+#ifndef _WIN32  // Linux only: FIFOs
 TEST(handles, fifo_without_writer_does_not_hang) {
     temp_dir dir;
     std::string path = dir.file("pipe");
@@ -347,6 +375,7 @@ TEST(handles, fifo_without_writer_does_not_hang) {
     EXPECT_TRUE(ReadFile(reader.get(), &byte, 1, &count, nullptr));
     EXPECT_EQ(count, 0u);
 }
+#endif
 
 TEST(handles, size_and_times) {
     temp_dir dir;
@@ -370,10 +399,13 @@ TEST(handles, size_and_times) {
     };
     EXPECT_EQ(value(write), (1306919702ULL + 11644473600ULL) * 10000000ULL + 5000000ULL);
     EXPECT_EQ(value(access), (1306919702ULL - 86400ULL + 11644473600ULL) * 10000000ULL);
+#ifndef _WIN32  // Wine has no creation time from the host and gives the write time
     // Made during this test, so long after the write time that was set.
     EXPECT_GT(value(creation), value(write));
+#endif
     EXPECT_TRUE(GetFileTime(h.get(), nullptr, nullptr, nullptr));
 
+    ORVIK_LINUX_ONLY("our layer refuses a null destination; the system needs one");
     EXPECT_FALSE(GetFileSizeEx(h.get(), nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
@@ -391,6 +423,7 @@ TEST(handles, folder_opens_with_backup_semantics) {
     EXPECT_NE(write.dwHighDateTime, 0u);
 }
 
+#ifndef _WIN32  // Linux only: a file the owner cannot read needs modes
 TEST(handles, attributes_only_needs_no_read_permission) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -410,8 +443,10 @@ TEST(handles, attributes_only_needs_no_read_permission) {
         EXPECT_EQ(result, 5) << "disposition " << disposition;
     }
 }
+#endif
 
 TEST(handles, local_file_time_applies_the_current_bias) {
+    ORVIK_LINUX_ONLY("our layer's zone follows TZ; the system's its own setting");
     const ULONGLONG hour = 36000000000ULL;
     FILETIME utc;
     const ULONGLONG base = 129513345020000000ULL;
@@ -498,6 +533,7 @@ TEST(copy_file, refusals) {
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"from", "sub"}));
 }
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(copy_file, does_not_write_through_a_link) {
     temp_dir dir;
     std::string from = dir.file("from"), target = dir.file("precious"), link = dir.file("to");
@@ -509,8 +545,10 @@ TEST(copy_file, does_not_write_through_a_link) {
     EXPECT_EQ(read_file(target), "precious");
     EXPECT_TRUE(is_symlink(link));
 }
+#endif
 
 TEST(copy_file, read_only_target_is_refused) {
+    ORVIK_LINUX_ONLY("Wine run as root overwrites a read-only target");
     temp_dir dir;
     make_world_accessible(dir.path());
     std::string work = dir.file("work");
@@ -571,6 +609,7 @@ void write_file_with_mode(const std::string& path, const std::string& bytes, mod
     chmod(path.c_str(), mode);
 }
 
+#ifndef _WIN32  // Linux only: a second file system through TMPDIR
 // A second private folder in memory, usually on another file system than
 // `here`; null when it is on the same one or cannot be made.
 std::unique_ptr<temp_dir> folder_on_another_file_system(const temp_dir& here) {
@@ -621,6 +660,7 @@ TEST(move_file, across_file_systems_copies_then_removes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     EXPECT_FALSE(entry_exists(there->file("sub")));
 }
+#endif
 
 TEST(move_file_ex, replaces_an_existing_target_in_one_step) {
     temp_dir dir;
@@ -632,9 +672,11 @@ TEST(move_file_ex, replaces_an_existing_target_in_one_step) {
     ASSERT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(entry_exists(from));
     EXPECT_EQ(read_file(to), "new");
+#ifndef _WIN32  // Linux only: file serial numbers
     struct stat moved;
     ASSERT_EQ(stat(to.c_str(), &moved), 0);
     EXPECT_EQ(moved.st_ino, source.st_ino);  // renamed over the target, not copied
+#endif
 
     // Without the flag an existing target is refused, as by MoveFileA.
     write_file(from, "second");
@@ -646,6 +688,10 @@ TEST(move_file_ex, replaces_an_existing_target_in_one_step) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(MoveFileExA(from.c_str(), dir.file("nodir/x").c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(read_file(from), "second");
+    EXPECT_EQ(read_file(to), "new");
+
+    ORVIK_LINUX_ONLY("Wine ignores flags it does not know; the documentation names no others");
     EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0x80000000u));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(read_file(from), "second");
@@ -671,15 +717,20 @@ TEST(move_file_ex, folders_are_neither_replaced_nor_replace) {
     mkdir(other.c_str(), 0755);
     EXPECT_FALSE(MoveFileExA(file.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(MoveFileExA(folder.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(MoveFileExA(folder.c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read_file(file), "x");
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_EQ(GetFileAttributesA(other.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+
+    ORVIK_LINUX_ONLY("Wine moves a folder over a file; the flag is documented as not for folders");
+    EXPECT_FALSE(MoveFileExA(folder.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(file), "x");
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
 }
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(move_file_ex, planted_link_is_replaced_and_its_target_kept) {
     temp_dir dir;
     std::string victim = dir.file("victim"), link = dir.file("to"), from = dir.file("from");
@@ -691,8 +742,10 @@ TEST(move_file_ex, planted_link_is_replaced_and_its_target_kept) {
     EXPECT_EQ(read_file(link), "new");
     EXPECT_EQ(read_file(victim), "precious");
 }
+#endif
 
 TEST(move_file_ex, read_only_target_is_refused_in_a_writable_folder) {
+    ORVIK_LINUX_ONLY("Wine run as root replaces a read-only target");
     temp_dir dir;
     std::string work = folder_anyone_writes_in(dir);
     std::string from = work + "/from", locked = work + "/locked";
@@ -710,12 +763,12 @@ TEST(move_file_ex, read_only_target_is_refused_in_a_writable_folder) {
 
 TEST(move_file_ex, ansi_names_reach_the_host_converted) {
     temp_dir dir;
-    write_file(dir.path() + "/" + u8"元.txt", "moved");
-    write_file(dir.path() + "/" + u8"先.txt", "old");
-    ASSERT_TRUE(MoveFileExA((dir.path() + "/元.txt").c_str(), (dir.path() + "/先.txt").c_str(),
-                            MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(read_file(dir.path() + "/" + u8"先.txt"), "moved");
-    EXPECT_FALSE(entry_exists(dir.path() + "/" + u8"元.txt"));
+    write_host_file(dir.path(), u8"元.txt", "moved");
+    write_host_file(dir.path(), u8"先.txt", "old");
+    std::string from = dir.path() + "/元.txt";
+    ASSERT_TRUE(MoveFileExA(from.c_str(), (dir.path() + "/先.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(read_host_file(dir.path(), u8"先.txt"), "moved");
+    EXPECT_EQ(GetFileAttributesA(from.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(delete_file, entries_it_removes_and_refuses) {
@@ -758,6 +811,7 @@ TEST(delete_file, read_only_file_is_refused_in_a_writable_folder) {
 
 // ---- The writability probe beside the executable -------------------------------
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(probe, planted_link_keeps_its_target) {
     temp_dir dir;
     std::string target = dir.file("victim"), probe = dir.file("Orvik._W_");
@@ -782,7 +836,9 @@ TEST(probe, planted_link_keeps_its_target) {
     EXPECT_FALSE(entry_exists(probe));
     EXPECT_EQ(read_file(target), "precious");
 }
+#endif
 
+#ifndef _WIN32  // Linux only: symbolic links
 TEST(probe, dangling_link_creates_nothing) {
     temp_dir dir;
     std::string target = dir.file("elsewhere"), probe = dir.file("Orvik._W_");
@@ -795,6 +851,7 @@ TEST(probe, dangling_link_creates_nothing) {
     ASSERT_TRUE(DeleteFileA(probe.c_str()));
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
+#endif
 
 TEST(probe, plain_probe_is_created_and_removed) {
     temp_dir dir;
@@ -807,6 +864,7 @@ TEST(probe, plain_probe_is_created_and_removed) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+#ifndef _WIN32  // Linux only: a folder the owner cannot write needs modes
 TEST(probe, unwritable_folder_refuses_the_probe) {
     temp_dir dir;
     make_world_accessible(dir.path());
@@ -825,9 +883,11 @@ TEST(probe, unwritable_folder_refuses_the_probe) {
     EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(entry_exists(probe));
 }
+#endif
 
 // ---- Names in the ANSI code page ------------------------------------------------
 
+#ifndef _WIN32  // Linux only: the host's names are UTF-8 on Linux only
 TEST(ansi_names, reach_the_host_as_utf8) {
     temp_dir dir;
     // Narrow literals here are code page 932; 表 is 0x95 0x5C, and that 0x5C
@@ -858,7 +918,9 @@ TEST(ansi_names, reach_the_host_as_utf8) {
     EXPECT_TRUE(DeleteFileA(moved.c_str()));
     EXPECT_FALSE(entry_exists(dir.path() + "/" + u8"移動.txt"));
 }
+#endif
 
+#ifndef _WIN32  // Linux only: the host's names are UTF-8 on Linux only
 TEST(ansi_names, runtime_streams_open_by_ansi_name) {
     temp_dir dir;
     mkdir((dir.path() + "/" + u8"設定").c_str(), 0755);
@@ -886,5 +948,6 @@ TEST(ansi_names, runtime_streams_open_by_ansi_name) {
     EXPECT_EQ(std::fopen(ansi.c_str(), nullptr), nullptr);
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{u8"設定"}));
 }
+#endif
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 #include "kernel_helpers.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -17,8 +19,18 @@
 namespace {
 
 std::string host_executable() {
+#ifdef _WIN32
+    // The wide name, in the ANSI code page.
+    WCHAR wide[4096];
+    DWORD length = GetModuleFileNameW(nullptr, wide, 4096);
+    char buffer[4096 * 2];
+    int n = length > 0 && length < 4096 ? WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length),
+                                                              buffer, sizeof buffer, nullptr, nullptr)
+                                        : 0;
+#else
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+#endif
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
@@ -38,6 +50,7 @@ TEST(module_file_name, is_the_running_executable) {
 }
 
 TEST(module_file_name, truncates_with_a_terminator_when_too_small) {
+    ORVIK_LINUX_ONLY("Wine cuts the name without a terminator, as the platform did before Vista");
     std::string expected = host_executable();
     ASSERT_GT(expected.size(), 5u);
     char buffer[8];
@@ -58,6 +71,9 @@ TEST(module_file_name, truncates_with_a_terminator_when_too_small) {
 }
 
 // ---- The temporary folder ---------------------------------------------------------
+
+#ifndef _WIN32  // Linux only: the private per-user folder under TMPDIR (mode 0700, no links) is our
+                // layer's answer on a shared /tmp; the system gives the user's own folder from TMP
 
 class temp_path : public ::testing::Test {
 protected:
@@ -147,6 +163,7 @@ TEST_F(temp_path, refuses_a_folder_of_another_user) {
     });
     EXPECT_EQ(result, static_cast<int>(ERROR_ACCESS_DENIED));
 }
+#endif
 
 // ---- Error mode and clocks ----------------------------------------------------------
 
@@ -185,14 +202,18 @@ TEST(clocks, system_and_local_time) {
 
     EXPECT_GE(seconds_of(utc), before);
     EXPECT_LE(seconds_of(utc), after);
+#ifndef _WIN32  // our local time follows TZ; the system's follows its own zone setting
     EXPECT_GE(seconds_of(local), before + 9 * 3600);
     EXPECT_LE(seconds_of(local), after + 9 * 3600);
+#endif
     EXPECT_LT(utc.wMilliseconds, 1000);
     struct tm parts;
     time_t s = seconds_of(utc);
     gmtime_r(&s, &parts);
     EXPECT_EQ(utc.wDayOfWeek, parts.tm_wday);
+#ifndef _WIN32  // our layer ignores a null destination; the system's needs one
     GetLocalTime(nullptr);
+#endif
 }
 
 }  // namespace

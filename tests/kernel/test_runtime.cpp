@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "linux_only.h"
+
 namespace {
 
 uint32_t prefix_of(BSTR text) {
@@ -21,15 +23,15 @@ uint32_t prefix_of(BSTR text) {
 // ---- BSTR --------------------------------------------------------------------
 
 TEST(bstr, length_prefix_and_terminator) {
-    BSTR text = SysAllocString(u"表示ab");
+    BSTR text = SysAllocString(OLESTR("表示ab"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(SysStringLen(text), 4u);
     EXPECT_EQ(prefix_of(text), 8u);
-    EXPECT_EQ(std::u16string(text, 4), u"表示ab");
+    EXPECT_EQ(std::basic_string<WCHAR>(text, 4), OLESTR("表示ab"));
     EXPECT_EQ(text[4], 0);
     SysFreeString(text);
 
-    BSTR empty = SysAllocString(u"");
+    BSTR empty = SysAllocString(OLESTR(""));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(SysStringLen(empty), 0u);
     EXPECT_EQ(empty[0], 0);
@@ -41,11 +43,11 @@ TEST(bstr, counted_and_null) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
 
-    const char16_t inner[] = {'a', 0, 'b'};
+    const WCHAR inner[] = {'a', 0, 'b'};
     BSTR counted = SysAllocStringLen(inner, 3);
     ASSERT_NE(counted, nullptr);
     EXPECT_EQ(SysStringLen(counted), 3u);
-    EXPECT_EQ(std::u16string(counted, 3), std::u16string(inner, 3));
+    EXPECT_EQ(std::basic_string<WCHAR>(counted, 3), std::basic_string<WCHAR>(inner, 3));
     EXPECT_EQ(counted[3], 0);
     SysFreeString(counted);
 
@@ -67,19 +69,19 @@ TEST(variant, change_to_text_copies_the_text) {
     VariantInit(&result);
     EXPECT_EQ(source.vt, VT_EMPTY);
     source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(u"行");
+    source.bstrVal = SysAllocString(OLESTR("行"));
 
     ASSERT_EQ(VariantChangeType(&result, &source, 0, VT_BSTR), S_OK);
     EXPECT_EQ(result.vt, VT_BSTR);
     ASSERT_NE(result.bstrVal, nullptr);
     EXPECT_NE(result.bstrVal, source.bstrVal);
-    EXPECT_EQ(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)), u"行");
+    EXPECT_EQ(std::basic_string<WCHAR>(result.bstrVal, SysStringLen(result.bstrVal)), OLESTR("行"));
 
     // Changing it again over a variant that holds text frees that text first.
     ASSERT_EQ(VariantChangeType(&result, &source, 0, VT_BSTR), S_OK);
     // And onto itself.
     ASSERT_EQ(VariantChangeType(&result, &result, 0, VT_BSTR), S_OK);
-    EXPECT_EQ(std::u16string(result.bstrVal, SysStringLen(result.bstrVal)), u"行");
+    EXPECT_EQ(std::basic_string<WCHAR>(result.bstrVal, SysStringLen(result.bstrVal)), OLESTR("行"));
 
     EXPECT_EQ(VariantClear(&source), S_OK);
     EXPECT_EQ(source.vt, VT_EMPTY);
@@ -88,6 +90,7 @@ TEST(variant, change_to_text_copies_the_text) {
 }
 
 TEST(variant, null_text_and_other_conversions) {
+    ORVIK_LINUX_ONLY("our subset changes text to text only; the system converts numbers too");
     VARIANT source, result;
     VariantInit(&source);
     VariantInit(&result);
@@ -132,10 +135,24 @@ TEST(runtime_compare, ascii_letters_fold_other_bytes_unsigned) {
         // Letters fold to lower case, so '_' (0x5F) sorts before every letter.
         {"_", "A", -1},
         {"[", "a", -1},
-        {"\x81", "a", 1},
-        {"\xE0", "\x7F", 1},
         {"表", "表", 0},
         {"表", "示", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(_stricmp(c.a, c.b)), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(sign(_stricmp(c.b, c.a)), -c.expected) << c.b << " / " << c.a;
+    }
+}
+
+TEST(runtime_compare, bytes_above_0x7f_compare_unsigned) {
+    ORVIK_LINUX_ONLY("Wine's runtime compares these bytes as signed");
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"\x81", "a", 1},
+        {"\xE0", "\x7F", 1},
         // Only ASCII letters fold: a full-width letter is just bytes.
         {"Ａ", "ａ", -1},
     };
@@ -163,16 +180,18 @@ int format(char* buffer, size_t size, const char* pattern, ...) {
     return r;
 }
 
-TEST(runtime_format, fits_only_with_its_terminator) {
+TEST(runtime_format, exact_fit_has_no_terminator_and_longer_text_gives_minus_one) {
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(format(buffer, 6, "%s-%d", "ab", 12), 5);
     EXPECT_STREQ(buffer, "ab-12");
 
-    // Text without room for the terminator: -1, and the first `size` characters.
+    // Text without room for the terminator: all of it, unterminated, and its length.
     std::memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(format(buffer, 5, "%s-%d", "ab", 12), -1);
+    EXPECT_EQ(format(buffer, 5, "%s-%d", "ab", 12), 5);
     EXPECT_EQ(std::string(buffer, 6), "ab-12#");
+
+    // Longer than the buffer: -1, and the first `size` characters.
 
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(format(buffer, 3, "%s-%d", "ab", 12), -1);
@@ -184,8 +203,9 @@ TEST(runtime_format, fits_only_with_its_terminator) {
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(_snprintf(buffer, sizeof buffer, "WIN API ERROR:%d", 5), 15);
     EXPECT_STREQ(buffer, "WIN API ERROR:5");
-    EXPECT_EQ(_snprintf(buffer, 15, "WIN API ERROR:%d", 5), -1);
+    EXPECT_EQ(_snprintf(buffer, 15, "WIN API ERROR:%d", 5), 15);
     EXPECT_EQ(std::string(buffer, 15), "WIN API ERROR:5");
+    EXPECT_EQ(_snprintf(buffer, 14, "WIN API ERROR:%d", 5), -1);
 
     EXPECT_EQ(format(buffer, sizeof buffer, ""), 0);
     EXPECT_STREQ(buffer, "");

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <string>
@@ -205,27 +206,65 @@ protected:
     void SetUp() override {
         s_beeps = 0;
         m_old_beep = orvik_set_beep_handler(count_beep);
-        m_surface.assign(8 * 8, 0xCCCCCCu);
-        m_dc = orvik_create_surface_dc(m_surface.data(), 8, 8, 8);
+#ifdef _WIN32
+        // A top-down section bitmap, whose pixels the test reads.
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = 8;
+        info.bmiHeader.biHeight = -8;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(nullptr, m_section);
+        m_pixels = static_cast<uint32_t*>(bits);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old_bitmap = SelectObject(m_dc, m_section);
+#else
+        m_surface.assign(8 * 8, 0);
+        m_pixels = m_surface.data();
+        m_dc = orvik_create_surface_dc(m_pixels, 8, 8, 8);
+#endif
+        std::fill(m_pixels, m_pixels + 8 * 8, 0xCCCCCCu);
         ASSERT_NE(nullptr, m_dc);
     }
     void TearDown() override {
+#ifdef _WIN32
+        SelectObject(m_dc, m_old_bitmap);
+        DeleteObject(m_section);
+#endif
         DeleteDC(m_dc);
         orvik_set_beep_handler(m_old_beep);
     }
-    DWORD at(int x, int y) const { return m_surface[y * 8 + x] & 0xFFFFFF; }
+    DWORD at(int x, int y) const {
+        flush();
+        return m_pixels[y * 8 + x] & 0xFFFFFF;
+    }
     int untouched() const {
+        flush();
         int n = 0;
-        for (uint32_t p : m_surface) {
-            n += (p & 0xFFFFFF) == 0xCCCCCC;
+        for (int i = 0; i < 8 * 8; ++i) {
+            n += (m_pixels[i] & 0xFFFFFF) == 0xCCCCCC;
         }
         return n;
+    }
+    static void flush() {
+#ifdef _WIN32
+        GdiFlush();  // drawing on a section bitmap may be batched
+#endif
     }
 
     static int s_beeps;
     orvik_beep_handler m_old_beep = nullptr;
     log_capture m_log;
+#ifdef _WIN32
+    HBITMAP m_section = nullptr;
+    HGDIOBJ m_old_bitmap = nullptr;
+#else
     std::vector<uint32_t> m_surface;
+#endif
+    uint32_t* m_pixels = nullptr;
     HDC m_dc = nullptr;
 };
 int BitmapDraw::s_beeps = 0;
@@ -858,6 +897,8 @@ std::vector<refuse_case> refuse_cases() {
         cases.push_back({s.name, f.dib()});
     }
 
+    // A compression with masks and alpha that the desktop platform does not define.
+    const uint32_t kMasksWithAlpha = 6;
     struct {
         const char* name;
         uint16_t bits;
@@ -873,7 +914,7 @@ std::vector<refuse_case> refuse_cases() {
         {"Rle4On8Bits", 8, BI_RLE4},
         {"Rle24", 24, 4},
         {"MasksOn8Bits", 8, BI_BITFIELDS},
-        {"AlphaMasks", 32, BI_ALPHABITFIELDS},
+        {"AlphaMasks", 32, kMasksWithAlpha},
         {"UnknownCompression", 8, 99},
     };
     for (const auto& s : formats) {

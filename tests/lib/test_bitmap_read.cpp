@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "linux_only.h"
 #include "log.h"
 #include "log_capture.h"
 #include "temp_dir.h"
@@ -200,6 +201,7 @@ TEST_F(BitmapRead, BitCountZeroIsAssertedThenRefused) {
 }
 
 TEST_F(BitmapRead, UnreadableFileFailsToOpen) {
+    ORVIK_LINUX_ONLY("a file its owner cannot read needs modes");
     const std::string folder = m_dir.file("shared");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0777));
     const std::string path = folder + "/locked.bmp";
@@ -639,6 +641,10 @@ TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {
 // Bytes this process has read through the system so far; -1 where the
 // system does not say.
 long long bytes_read_so_far() {
+#ifdef _WIN32
+    IO_COUNTERS io;
+    return GetProcessIoCounters(GetCurrentProcess(), &io) ? (long long)io.ReadTransferCount : -1;
+#else
     FILE* f = fopen("/proc/self/io", "r");
     if (f == nullptr) {
         return -1;
@@ -652,6 +658,7 @@ long long bytes_read_so_far() {
     }
     fclose(f);
     return n;
+#endif
 }
 
 TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
@@ -661,8 +668,11 @@ TEST_F(BitmapRead, APicturePastTheLimitsCostsOnlyItsHeaders) {
     f.pixels.assign((size_t)2048 * 3 * 512, '\x7F');
     m_path = m_dir.file("course.bmp");
     write_file(m_path, f.file());
+    // Wine has the call but counts nothing: reading the file whole must show.
+    const long long probe = bytes_read_so_far();
+    read_file(m_path);
     const long long before = bytes_read_so_far();
-    if (before < 0) {
+    if (probe < 0 || before - probe < (long long)f.file().size()) {
         GTEST_SKIP() << "the system does not count the bytes read";
     }
     EXPECT_EQ(0, m_bmp.read(m_path.c_str(), 1024, 1024));

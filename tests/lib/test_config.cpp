@@ -11,6 +11,7 @@
 #include "config.h"
 #include "log.h"
 #include "log_capture.h"
+#include "linux_only.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -187,7 +188,7 @@ TEST_F(Config, KeysThatDifferInASecondByteStayApart) {
 }
 
 TEST_F(Config, PathInTheAnsiCodePage) {
-    write_file(m_dir.file("\xe5\x9c\xb0\xe5\x9b\xb3.conf"), "map,x\n");
+    write_host_file(m_dir.path(), u8"地図.conf", "map,x\n");
     std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.conf";
     qo_config config;
     EXPECT_EQ(config.read_config_file(ansi.c_str()), 1);
@@ -206,6 +207,7 @@ TEST_F(Config, PathsThatAreNotFiles) {
 }
 
 TEST_F(Config, FileThatCannotBeOpened) {
+    ORVIK_LINUX_ONLY("a file its owner cannot read needs modes");
     std::string path = make("map,x\n");
     make_world_accessible(path);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
@@ -306,22 +308,36 @@ TEST_F(Config, LongKeyIsCutWhereTheFirstCharacterDidNotFit) {
     EXPECT_STREQ(config.head()->m_value.c_str(), "v");
 }
 
+std::string executable() {
+#ifdef _WIN32
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+#else
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+#endif
+}
+
+// The configuration's name leaves out the ".exe" on Windows.
+std::string without_exe(const std::string& path) {
+    const std::string suffix = ".exe";
+    if (path.size() > suffix.size() &&
+        _stricmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0)
+        return path.substr(0, path.size() - suffix.size());
+    return path;
+}
+
 // The default file lies beside the running executable, which here is the test
 // program. All cases run in one test so that no two processes share the files.
 class executable_files {
 public:
-    executable_files() {
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0) {
-            buffer[n] = 0;
-            m_exe = buffer;
-        }
-    }
+    executable_files() : m_exe(executable()), m_stem(without_exe(m_exe)) {}
     ~executable_files() { remove_all(); }
     const std::string& exe() const { return m_exe; }
-    std::string conf() const { return m_exe + ".conf"; }
-    std::string ini() const { return m_exe + ".ini"; }
+    std::string conf() const { return m_stem + ".conf"; }
+    std::string ini() const { return m_stem + ".ini"; }
     void remove_all() {
         unlink(conf().c_str());
         unlink(ini().c_str());
@@ -330,6 +346,7 @@ public:
 
 private:
     std::string m_exe;
+    std::string m_stem;
 };
 
 TEST(ConfigDefault, ConfBeforeIniBesideTheExecutable) {

@@ -134,7 +134,14 @@ TEST(ErrorText, KnownCodesLoseOnlyTheirLineEnds) {
     EXPECT_EQ(s.find("WIN API ERROR"), std::string::npos);
     EXPECT_NE(s.back(), '\n');
     EXPECT_NE(s.back(), '\r');
-    EXPECT_EQ(s.back(), '.');  // only line ends go
+    // Only line ends go.
+    char* system = nullptr;
+    DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+        ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<LPSTR>(&system), 0, nullptr);
+    ASSERT_GT(n, 2u);
+    EXPECT_EQ(s + "\r\n", std::string(system, n));
+    LocalFree(system);
 }
 
 TEST(ErrorText, UnknownCodesAreNamedByNumber) {

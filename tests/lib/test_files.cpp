@@ -10,6 +10,7 @@
 
 #include "daver32.h"
 #include "file_info.h"
+#include "linux_only.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -20,6 +21,7 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+#ifndef _WIN32  // Linux only: FIFOs, and dot names as hidden files
 TEST(FilePredicates, DirectoriesAndRegularFiles) {
     temp_dir dir;
     write_file(dir.file("plain"), "x");
@@ -42,7 +44,9 @@ TEST(FilePredicates, DirectoriesAndRegularFiles) {
     EXPECT_EQ(qo_is_file(""), 0);
     EXPECT_EQ(qo_is_file(nullptr), 0);
 }
+#endif
 
+#ifndef _WIN32  // Linux only: FIFOs
 TEST(FilePredicates, SystemOnlyEntriesAreRefusedEverywhere) {
     temp_dir dir;
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -53,6 +57,7 @@ TEST(FilePredicates, SystemOnlyEntriesAreRefusedEverywhere) {
     EXPECT_FALSE(exists(dir.file("copy")));
     EXPECT_FALSE(exists(dir.file("moved")));
 }
+#endif
 
 // What a case starts from: a missing name, a regular file or a directory.
 enum class kind { none, null_path, empty_path, missing, file, directory };
@@ -148,6 +153,7 @@ TEST(FileOperations, MoveOntoItsOwnNameKeepsTheFile) {
     }
 }
 
+#ifndef _WIN32  // Linux only: FIFOs
 TEST(FileOperations, MoveLeavesASystemOnlyTargetAlone) {
     temp_dir dir;
     write_file(dir.file("from"), "new");
@@ -158,6 +164,7 @@ TEST(FileOperations, MoveLeavesASystemOnlyTargetAlone) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(read_file(dir.file("from")), "new");
 }
+#endif
 
 TEST(FileOperations, DeleteTable) {
     struct row {
@@ -235,6 +242,7 @@ TEST_F(ReadOnly, AttributeIsSeen) {
 }
 
 TEST_F(ReadOnly, CopyRefusesToOverwrite) {
+    ORVIK_LINUX_ONLY("Wine run as root overwrites a read-only target");
     EXPECT_EQ(run([](const std::string& from, const std::string& to) {
                   if (qo_copy_file(from.c_str(), to.c_str()) != 0) {
                       return 1;
@@ -323,6 +331,22 @@ TEST(FileInfo, DirectoriesCanBeExamined) {
     EXPECT_EQ(info.exists(), 1);
 }
 
+// Sets the size without writing: a sparse file where the file system allows it.
+bool set_size(const std::string& path, long long size) {
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    bool done = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return done;
+#else
+    return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+#endif
+}
+
 TEST(FileInfo, SizesFrom2GiBAreRefused) {
     temp_dir dir;
     struct row {
@@ -334,7 +358,7 @@ TEST(FileInfo, SizesFrom2GiBAreRefused) {
     for (const row& r : rows) {
         std::string path = dir.file("sparse");
         write_file(path, "");
-        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(r.size)), 0);  // sparse: no real space
+        ASSERT_TRUE(set_size(path, r.size));
         qo_file_info info(path.c_str());
         EXPECT_EQ(info.exists(), r.exists) << r.size;
         EXPECT_EQ(info.size(), r.reported) << r.size;

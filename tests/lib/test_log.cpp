@@ -3,7 +3,9 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,7 +100,12 @@ TEST(LogFile, RotatesOnlyOnceLongerThanTheSize) {
     log_capture log;
     qo_log_error("one");
     size_t first = log.text().size();
-    const size_t line = 19 + 1 + 3 + 1;  // stamp, mark, "two", line end
+#ifdef _WIN32
+    const size_t line_end = 2;  // CR LF from the text stream
+#else
+    const size_t line_end = 1;
+#endif
+    const size_t line = 19 + 1 + 3 + line_end;  // stamp, mark, "two", line end
     int size = static_cast<int>(first + line);
     qo_log_set_size(size);
     qo_log_error("two");
@@ -233,26 +240,30 @@ TEST(LogFile, SetPathAndChosenPath) {
 
 TEST(LogFile, ChosenAtStartUpFromTheExecutable) {
     // Beside this test program (its folder is writable in the build) or in the
-    // temporary folder, always under the program's base name.
+    // temporary folder, always under the program's base name (without ".exe").
     std::string exe = module_path();
-    std::string base = exe.substr(exe.rfind('/') + 1);
+    std::string base = exe.substr(exe.find_last_of("/\\") + 1);
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".exe") == 0)
+        base.resize(base.size() - 4);
     std::string chosen = qo_log_chosen_path();
-    ASSERT_GT(chosen.size(), base.size() + 4);
-    EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 5), "/" + base + ".log");
+    ASSERT_GT(chosen.size(), base.size() + 5);
+    EXPECT_EQ(chosen.substr(chosen.size() - base.size() - 4), base + ".log");
+    EXPECT_NE(std::string("/\\").find(chosen[chosen.size() - base.size() - 5]), std::string::npos) << chosen;
 }
 
 TEST(LogFile, PathInTheAnsiCodePageNamesTheHostFile) {
     temp_dir dir;
     log_capture log;
-    // ログ.log: Shift-JIS here, UTF-8 on the host.
+    // ログ.log: Shift-JIS here, the host's own form of the name there.
     std::string ansi = dir.path() + "/\x83\x8D\x83\x4F.log";
     qo_log_set_path(ansi.c_str());
     qo_log_error("named");
-    std::string host = dir.path() + "/\xE3\x83\xAD\xE3\x82\xB0.log";
-    ASSERT_TRUE(exists(host));
-    EXPECT_EQ(split_log_lines(read_file(host)).back().substr(19), "*named");
+    std::vector<std::string> lines = split_log_lines(read_host_file(dir.path(), u8"ログ.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(19), "*named");
 }
 
+#ifndef _WIN32  // Linux only: needs file modes
 TEST(LogFile, FailedReopenAfterRotationDropsReportsUntilAnOpenSucceeds) {
     temp_dir dir;
     log_capture log;
@@ -288,6 +299,7 @@ TEST(LogFile, FailedReopenAfterRotationDropsReportsUntilAnOpenSucceeds) {
     ASSERT_EQ(backup.size(), 2u);
     EXPECT_EQ(backup[1].substr(19), "*a");
 }
+#endif
 
 TEST(LogFile, ObjectStartsWithTheStandardSettings) {
     qo_log_file other;
@@ -303,6 +315,7 @@ TEST(LogFile, ObjectStartsWithTheStandardSettings) {
     EXPECT_STREQ(other.m_path, qo_log_chosen_path());
 }
 
+#ifndef _WIN32  // Linux only: needs fork
 TEST(LogFile, ProcessEndClosesTheLogCleanly) {
     temp_dir dir;
     std::string path = dir.file("end.log");
@@ -375,6 +388,7 @@ TEST(LogFile, ReporterStillRunningAtProcessEndIsDropped) {
         }
     }
 }
+#endif
 
 // ---- Path choice ---------------------------------------------------------
 
@@ -411,6 +425,7 @@ TEST(LogPath, ExistingProbeNamedFileIsReplacedAndRemoved) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+#ifndef _WIN32  // Linux only: the private per-user folder under TMPDIR, links and modes
 std::string temp_folder() {
     char temp[MAX_PATH + 2] = {0};
     DWORD n = GetTempPathA(MAX_PATH + 1, temp);
@@ -533,6 +548,8 @@ TEST_F(TempFolder, NoSafeTemporaryFolderLeavesTheLogClosed) {
     EXPECT_TRUE(names_in(elsewhere).empty());
     EXPECT_TRUE(names_in(exe_dir).size() == 1);
 }
+
+#endif
 
 TEST(LogPath, TooLongForThePathFieldIsNeverOpened) {
     temp_dir dir;

@@ -4,8 +4,16 @@
 #include "bitmap.h"
 #include "orvik_platform.h"
 
+#include "linux_only.h"
+
 namespace {
 
+#ifdef _WIN32
+// The system has no live counts to read (our layer's hook): there the checks
+// of the handles themselves remain.
+class MemoryDc : public ::testing::Test {};
+#define EXPECT_EXTRA(count, n) static_cast<void>(0)
+#else
 // Live objects of the drawing layer, relative to when the fixture started.
 class MemoryDc : public ::testing::Test {
 protected:
@@ -24,6 +32,8 @@ private:
     int m_dcs = 0;
     int m_objects = 0;
 };
+#define EXPECT_EXTRA(count, n) EXPECT_EQ(count(), n)
+#endif
 
 }  // namespace
 
@@ -35,10 +45,10 @@ TEST_F(MemoryDc, FreshCanvasHasNoSurfaceAndMakesNothing) {
         EXPECT_EQ(canvas.m_old_bitmap, nullptr);
         EXPECT_EQ(canvas.m_width, 0);
         EXPECT_EQ(canvas.m_height, 0);
-        EXPECT_EQ(extra_dcs(), 0);
-        EXPECT_EQ(extra_objects(), 0);
+        EXPECT_EXTRA(extra_dcs, 0);
+        EXPECT_EXTRA(extra_objects, 0);
     }
-    EXPECT_EQ(extra_dcs(), 0);
+    EXPECT_EXTRA(extra_dcs, 0);
 }
 
 TEST_F(MemoryDc, CreateMakesAScreenCompatibleSurface) {
@@ -54,8 +64,8 @@ TEST_F(MemoryDc, CreateMakesAScreenCompatibleSurface) {
     EXPECT_EQ(GetObjectType(canvas.m_old_bitmap), static_cast<DWORD>(OBJ_BITMAP));
     EXPECT_NE(canvas.m_old_bitmap, static_cast<HGDIOBJ>(canvas.m_bitmap));
     // The screen's context went back; one context and one bitmap remain.
-    EXPECT_EQ(extra_dcs(), 1);
-    EXPECT_EQ(extra_objects(), 1);
+    EXPECT_EXTRA(extra_dcs, 1);
+    EXPECT_EXTRA(extra_objects, 1);
     // Full colour (a one-bit bitmap would turn this into black), over the whole size.
     EXPECT_EQ(SetPixel(dc, 299, 199, 0x00123456u), 0x00123456u);
     EXPECT_EQ(GetPixel(dc, 299, 199), 0x00123456u);
@@ -69,8 +79,8 @@ TEST_F(MemoryDc, CreateTwiceReleasesTheFirstSurface) {
     HDC first_dc = canvas.m_hdc;
     HBITMAP first_bitmap = canvas.m_bitmap;
     canvas.create(300, 200);
-    EXPECT_EQ(extra_dcs(), 1);
-    EXPECT_EQ(extra_objects(), 1);
+    EXPECT_EXTRA(extra_dcs, 1);
+    EXPECT_EXTRA(extra_objects, 1);
     EXPECT_EQ(canvas.m_width, 300);
     EXPECT_EQ(canvas.m_height, 200);
     EXPECT_EQ(GetObjectType(first_dc), 0u);
@@ -101,13 +111,14 @@ TEST_F(MemoryDc, DestructionReleasesEverything) {
         dc = canvas.create(4, 4);
         bitmap = canvas.m_bitmap;
     }
-    EXPECT_EQ(extra_dcs(), 0);
-    EXPECT_EQ(extra_objects(), 0);
+    EXPECT_EXTRA(extra_dcs, 0);
+    EXPECT_EXTRA(extra_objects, 0);
     EXPECT_EQ(GetObjectType(dc), 0u);
     EXPECT_EQ(GetObjectType(bitmap), 0u);
 }
 
 TEST_F(MemoryDc, ImpossibleSizeLeavesAContextThatDrawsNothing) {
+    ORVIK_LINUX_ONLY("Wine makes a bitmap of a negative size, and draws on the shared default one");
     qo_memory_dc canvas;
     HDC dc = canvas.create(-1, 10);
     ASSERT_NE(dc, nullptr);

@@ -143,10 +143,16 @@ TEST(Path, ModuleFileNameIsThisProgram) {
     EXPECT_LT(std::strlen(exe.c_str()), static_cast<size_t>(MAX_PATH));
     qo_path p;
     EXPECT_STREQ(p.path(), exe.c_str());
-    EXPECT_STREQ(p.file_name(), "test_lib");
+#ifdef _WIN32
+    const std::string extension = ".exe";
+#else
+    const std::string extension;
+#endif
+    EXPECT_EQ(std::string(p.file_name()), "test_lib" + extension);
     EXPECT_STREQ(p.base_name(), "test_lib");
     EXPECT_GT(p.directory_length(), 0);
-    std::string conf = std::string(exe.c_str()) + ".conf";
+    std::string full = exe.c_str();
+    std::string conf = full.substr(0, full.size() - extension.size()) + ".conf";
     EXPECT_STREQ(p.with_extension(".conf"), conf.c_str());
 }
 

@@ -252,8 +252,10 @@ TEST_F(TextFile, Utf16LinesAcrossTheBlockBoundary) {
     }
 }
 
+// Hangul has no form in code page 932, not even a near one (as the system
+// writes e for é).
 TEST_F(TextFile, CharactersWithoutCp932FormAreReplaced) {
-    EXPECT_EQ(lines("\xff\xfe" + utf16(u"a\u00e9b", true), qo_text_file::UTF16_LE_BOM),
+    EXPECT_EQ(lines("\xff\xfe" + utf16(u"a\uac00b", true), qo_text_file::UTF16_LE_BOM),
               (line_list{"a?b", END}));
     // Lone surrogates and a pair: whatever they become, it is replacement marks
     // between the neighbours, and the next line is untouched.
@@ -377,7 +379,7 @@ TEST_F(TextFile, Utf8) {
          {"a", "b", END}},
         {"a line of the mark alone", "\xef\xbb\xbf\nb", {"", "b", END}},
         {"no CP932 form",
-         "a\xc3\xa9"
+         "a\xea\xb0\x80"
          "b",
          {"a?b", END}},
         {"half-width katakana", "\xef\xbd\xb1", {"\xb1", END}},
@@ -462,8 +464,8 @@ TEST_F(TextFile, NullOrEmptyPathKeepsTheOpenFile) {
 }
 
 TEST_F(TextFile, PathsAreInTheAnsiCodePage) {
-    // The host names the file in UTF-8; the reader is given its CP932 form.
-    write_file(m_dir.file("\xe5\x9c\xb0\xe5\x9b\xb3.txt"), "a\n");
+    // The host names the file in its own form; the reader is given the CP932 one.
+    write_host_file(m_dir.path(), u8"地図.txt", "a\n");
     std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.txt";
     qo_text_file file;
     ASSERT_EQ(file.open(ansi.c_str(), qo_text_file::RAW), 1);
@@ -517,14 +519,14 @@ TEST_F(TextFile, UndefinedModesStayInsideTheirBuffers) {
 TEST(TextConversions, VariantToAnsi) {
     struct variant_case {
         const char* name;
-        std::u16string text;
+        std::basic_string<WCHAR> text;
         std::string expected;
     };
     const variant_case cases[] = {
-        {"ASCII", u"abc", "abc"},
-        {"Japanese", u"\u3042\u8868", "\x82\xa0\x95\x5c"},
-        {"no CP932 form", u"a\u00e9", "a?"},
-        {"empty", u"", ""},
+        {"ASCII", OLESTR("abc"), "abc"},
+        {"Japanese", OLESTR("\u3042\u8868"), "\x82\xa0\x95\x5c"},
+        {"no CP932 form", OLESTR("a\uac00"), "a?"},
+        {"empty", OLESTR(""), ""},
     };
     for (const variant_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,7 +74,7 @@ TEST_F(Program, WritesOneCsvRowPerKeyAPictureOfTheCourseAndASummary) {
 }
 
 TEST_F(Program, GivesTheSameBytesForTheSameInput) {
-    std::string course = std::string(kCourses) + "/loop.bmp";
+    std::string course = build_path(std::string(kCourses) + "/loop.bmp");
     std::vector<std::string> outputs[2];
     for (int i = 0; i < 2; ++i) {
         std::string n = std::to_string(i);
@@ -155,10 +155,10 @@ TEST_F(Program, ReplaysASavedDrive) {
 }
 
 TEST_F(Program, TakesFileNamesInTheUsersTextAndShowsThemSo) {
-    write_file(file(u8"コース.bmp"), road_bmp(40, 20, road_row(10, 5, 30)));
+    write_host_file(m_dir.path(), u8"コース.bmp", road_bmp(40, 20, road_row(10, 5, 30)));
     program_result r = run({u8"コース.bmp", "--start", "10,10", "--json", u8"結果.json"});
     ASSERT_EQ(0, r.code) << r.err;
-    EXPECT_TRUE(contains(read_file(file(u8"結果.json")), u8"\"file\": \"コース.bmp\""));
+    EXPECT_TRUE(contains(read_host_file(m_dir.path(), u8"結果.json"), u8"\"file\": \"コース.bmp\""));
     r = run({u8"ない.bmp", "--start", "1,1"});
     EXPECT_EQ(orvik_run::EXIT_COURSE_UNREADABLE, r.code);
     EXPECT_EQ(u8"Bitmapファイルを(ない.bmp)を読めません)\n", r.err);
@@ -292,7 +292,7 @@ TEST_F(Program, ListsEachExitCodeInItsHelp) {
     for (int code = 2; code <= 8; ++code) {
         EXPECT_TRUE(contains(r.out, "\n  " + std::to_string(code) + "  ")) << code;
     }
-    EXPECT_EQ(orvik_run::k_usage, r.out);
+    EXPECT_EQ(orvik_run::k_usage, console_text(r.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Failure, ::testing::ValuesIn(kFailures),

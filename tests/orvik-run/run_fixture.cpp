@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <fstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/wait.h>
 #endif
@@ -37,7 +39,50 @@ std::string shell_word(const std::string& arg) {
 #endif
 }
 
+#ifdef _WIN32
+std::string convert(const std::string& text, UINT from, UINT to) {
+    int wide_length = MultiByteToWideChar(from, 0, text.c_str(), -1, NULL, 0);
+    std::vector<WCHAR> wide(size_t(wide_length > 0 ? wide_length : 1), 0);
+    MultiByteToWideChar(from, 0, text.c_str(), -1, wide.data(), wide_length);
+    int length = WideCharToMultiByte(to, 0, wide.data(), -1, NULL, 0, NULL, NULL);
+    std::string out(size_t(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(to, 0, wide.data(), -1, &out[0], length, NULL, NULL);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// A path of the build (a host path such as "/src/..."), made whole while the
+// current drive is still the build's, so that it holds after the change of folder.
+std::string whole_path(const std::string& path) {
+    char whole[MAX_PATH];
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, whole, NULL);
+    return n > 0 && n < MAX_PATH ? std::string(whole, n) : path;
+}
+#endif
+
 }  // namespace
+
+std::string console_text(const std::string& text) {
+#ifdef _WIN32
+    std::string lf;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lf += text[i];
+        }
+    }
+    return lf;
+#else
+    return text;
+#endif
+}
+
+std::string build_path(const std::string& path) {
+#ifdef _WIN32
+    return whole_path(path);
+#else
+    return path;
+#endif
+}
 
 std::string road_bmp(int width, int height, const std::vector<pixel_at>& road) {
     std::vector<uint32_t> px(size_t(width) * size_t(height), 0xFFFFFF);
@@ -88,10 +133,20 @@ std::vector<pixel_at> road_row(int y, int x0, int x1) {
 program_result orvik_run_test::run(const std::vector<std::string>& args, const std::string& stdout_to) {
     std::string out_path = m_dir.path() + "/.stdout";
     std::string err_path = m_dir.path() + "/.stderr";
+#ifdef _WIN32
+    // The command interpreter changes the drive too only when told to; the
+    // user's text is in the ANSI code page there.
+    std::string command =
+        "cd /d " + shell_word(m_dir.path()) + " && " + shell_word(build_path(ORVIK_RUN_EXE));
+    for (const std::string& a : args) {
+        command += " " + shell_word(convert(a, CP_UTF8, CP_ACP));
+    }
+#else
     std::string command = "cd " + shell_word(m_dir.path()) + " && " + shell_word(ORVIK_RUN_EXE);
     for (const std::string& a : args) {
         command += " " + shell_word(a);
     }
+#endif
     command += " >" + shell_word(stdout_to.empty() ? out_path : stdout_to) + " 2>" + shell_word(err_path);
 #ifndef _WIN32
     command += " </dev/null";
@@ -109,6 +164,9 @@ program_result orvik_run_test::run(const std::vector<std::string>& args, const s
         remove_tree(out_path);
     }
     r.err = read_file(err_path);
+#ifdef _WIN32
+    r.err = console_text(convert(r.err, CP_ACP, CP_UTF8));
+#endif
     remove_tree(err_path);
     return r;
 }
@@ -120,7 +178,19 @@ bool orvik_run_test::exists(const std::string& name) const {
 
 std::vector<std::string> orvik_run_test::listing() const {
     std::vector<std::string> names;
-#ifndef _WIN32
+#ifdef _WIN32
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((m_dir.path() + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = found.cFileName;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+#else
     if (DIR* d = opendir(m_dir.path().c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;

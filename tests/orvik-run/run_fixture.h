@@ -22,10 +22,18 @@ std::string road_bmp(int width, int height, const std::vector<pixel_at>& road);
 // A road along row `y` from column x0 to x1.
 std::vector<pixel_at> road_row(int y, int x0, int x1);
 
+// A path of the build or the source tree as the program run by the tests
+// sees it from any folder.
+std::string build_path(const std::string& path);
+
+// Text the program printed as text (help, messages), its lines ending in
+// "\n" as on Linux: a text stream ends them in CR LF on Windows.
+std::string console_text(const std::string& text);
+
 struct program_result {
     int code = -1;
     std::string out;  // standard output, bytes
-    std::string err;  // standard error, UTF-8
+    std::string err;  // standard error, UTF-8, as console_text
 };
 
 class orvik_run_test : public ::testing::Test {

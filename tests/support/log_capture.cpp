@@ -1,31 +1,32 @@
 #include "log_capture.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "log.h"
 
-// The log file by its host name, with the host's own calls.
+// The log file by its host name, with the C++ library (no text-mode translation).
 std::string read_log_file(const std::string& path) {
-    std::string bytes;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return bytes;
-    }
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return bytes;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> split_log_lines(const std::string& all) {
+std::vector<std::string> split_log_lines(const std::string& text) {
     std::vector<std::string> result;
+    std::string all = text;
+#ifdef _WIN32
+    // The log is a text-mode stream: its lines end in CR LF there.
+    std::string lf;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (!(all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n'))
+            lf += all[i];
+    }
+    all.swap(lf);
+#endif
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('\n', start);

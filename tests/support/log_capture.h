@@ -34,7 +34,7 @@ private:
 
 // The bytes of a file by its host name; "" when it is missing.
 std::string read_log_file(const std::string& path);
-// Lines of a log text without their "\n".
+// Lines of a log text without their "\n" (nor, on Windows, the CR before it).
 std::vector<std::string> split_log_lines(const std::string& text);
 
 // True for a line that begins with a "yyyy.mm.dd hh:mm:ss" stamp.

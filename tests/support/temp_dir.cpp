@@ -139,3 +139,11 @@ void remove_tree(const std::string& path) {
     remove_at(fd, name.c_str());
     close(fd);
 }
+
+void write_host_file(const std::string& folder, const char* utf8_name, const std::string& bytes) {
+    write_file(folder + "/" + utf8_name, bytes);
+}
+
+std::string read_host_file(const std::string& folder, const char* utf8_name) {
+    return read_file(folder + "/" + utf8_name);
+}

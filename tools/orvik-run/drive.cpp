@@ -216,10 +216,12 @@ step_result drive::step(char key) {
         }
         if (m_lap_key == 0) {
             // The road is wider than the robot's line: a lap ends beside the start, not on it.
-            int far = abs(nx - m_start_x) > abs(ny - m_start_y) ? abs(nx - m_start_x) : abs(ny - m_start_y);
-            if (far > LAP_AWAY) {
+            // ("far" and "near" are macros on the platform.)
+            int from_start =
+                abs(nx - m_start_x) > abs(ny - m_start_y) ? abs(nx - m_start_x) : abs(ny - m_start_y);
+            if (from_start > LAP_AWAY) {
                 m_left_start = true;
-            } else if (m_left_start && far <= LAP_NEAR) {
+            } else if (m_left_start && from_start <= LAP_NEAR) {
                 m_lap_key = m_keys;
             }
         }

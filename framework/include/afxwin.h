@@ -4,7 +4,7 @@
 #ifndef ORVIK_PLATFORM_AFXWIN_H
 #define ORVIK_PLATFORM_AFXWIN_H
 
-#include "windows.h"
+#include <windows.h>
 
 #include <string>
 #include <type_traits>
