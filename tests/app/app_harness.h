@@ -11,9 +11,7 @@
 
 #include <orvik_ui_test.h>
 
-// The bytes of a 24-bit bottom-up BI_RGB bitmap; `pixel` gives 0x00RRGGBB for
-// (x, y), y counted from the top.
-std::string bmp24(int width, int height, const std::function<uint32_t(int, int)>& pixel);
+#include "bmp_file.h"
 
 // A course of white with the given road pixels in red.
 struct road_pixel {

@@ -12,16 +12,9 @@
 #include <sys/wait.h>
 #endif
 
-namespace {
+#include "bmp_file.h"
 
-void put16(std::string& out, uint32_t v) {
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-void put32(std::string& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+namespace {
 
 std::string shell_word(const std::string& arg) {
 #ifdef _WIN32
@@ -91,35 +84,7 @@ std::string road_bmp(int width, int height, const std::vector<pixel_at>& road) {
             px[size_t(p.y) * size_t(width) + size_t(p.x)] = 0xFF0000;
         }
     }
-    uint32_t row_bytes = (uint32_t(width) * 3 + 3) / 4 * 4;
-    uint32_t image = row_bytes * uint32_t(height);
-    std::string out = "BM";
-    put32(out, 54 + image);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, uint32_t(width));
-    put32(out, uint32_t(height));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);
-    put32(out, image);
-    put32(out, 3780);
-    put32(out, 3780);
-    put32(out, 0);
-    put32(out, 0);
-    for (int row = 0; row < height; ++row) {
-        int y = height - 1 - row;
-        std::string line(row_bytes, '\0');
-        for (int x = 0; x < width; ++x) {
-            uint32_t c = px[size_t(y) * size_t(width) + size_t(x)];
-            line[3 * x] = char(c & 0xFF);
-            line[3 * x + 1] = char((c >> 8) & 0xFF);
-            line[3 * x + 2] = char((c >> 16) & 0xFF);
-        }
-        out += line;
-    }
-    return out;
+    return bmp24(width, height, [&](int x, int y) { return px[size_t(y) * size_t(width) + size_t(x)]; });
 }
 
 std::vector<pixel_at> road_row(int y, int x0, int x1) {
