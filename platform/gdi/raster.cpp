@@ -177,10 +177,15 @@ const int64_t kMaxEllipseExtent = int64_t(1) << 27;
 
 // One destination pixel's share of the source along one axis: the source
 // indices lo..hi (inclusive, from the source rectangle's start) that fall on
-// destination index o when `source` indices shrink onto `dest` ones.
-void shrunk_share(int64_t o, int64_t source, int64_t dest, int64_t* lo, int64_t* hi) {
-    *lo = o * source / dest;
-    *hi = (o + 1) * source / dest - 1;
+// destination index o when `source` indices shrink onto `dest` ones; where
+// they do not shrink, the one index under the destination pixel's centre.
+void source_share(int64_t o, int64_t source, int64_t dest, int64_t* lo, int64_t* hi) {
+    if (source > dest) {
+        *lo = o * source / dest;
+        *hi = (o + 1) * source / dest - 1;
+    } else {
+        *lo = *hi = (2 * o + 1) * source / (2 * dest);
+    }
 }
 
 // StretchDIBits when the picture shrinks along at least one axis. The
@@ -194,17 +199,11 @@ void stretch_joined(const surface& to, const area& target, int64_t x, int64_t y,
                     int64_t source_height, const unsigned char* base, int64_t dib_width, int64_t dib_height,
                     bool top_down) {
     const size_t row_bytes = static_cast<size_t>(dib_width) * 4;
-    const bool join_columns = source_width > width;
-    const bool join_rows = source_height > height;
     // Source columns (of the picture) for destination column tx, clipped to the picture.
     auto columns_of = [&](int64_t tx, int64_t* first, int64_t* last) {
         int64_t o = tx - x;
         int64_t lo, hi;
-        if (join_columns) {
-            shrunk_share(o, source_width, width, &lo, &hi);
-        } else {
-            lo = hi = (2 * o + 1) * source_width / (2 * width);
-        }
+        source_share(o, source_width, width, &lo, &hi);
         *first = std::max<int64_t>(source_x + lo, 0);
         *last = std::min<int64_t>(source_x + hi, dib_width - 1);
     };
@@ -213,11 +212,7 @@ void stretch_joined(const surface& to, const area& target, int64_t x, int64_t y,
         // picture has its origin at the bottom-left.
         int64_t o = ty - y;
         int64_t j0, j1;
-        if (join_rows) {
-            shrunk_share(o, source_height, height, &j0, &j1);
-        } else {
-            j0 = j1 = (2 * o + 1) * source_height / (2 * height);
-        }
+        source_share(o, source_height, height, &j0, &j1);
         // The part of j0..j1 whose stored rows lie in the picture.
         if (top_down) {
             j0 = std::max<int64_t>(j0, -source_y);
