@@ -175,11 +175,14 @@ int Corvane::try_obliques_inside(int d, int k) {
     };
     int first = k_first_oblique[d];
     int second = k_second_oblique[d];
-    bool first_open = on_road(first);
-    bool second_open = on_road(second);
+    return step_by_diagonals(d, first, on_road(first), second, on_road(second));
+}
+
+// Where straight on is not road: the one open diagonal, or at a fork a step
+// sideways towards the side last moved to.
+int Corvane::step_by_diagonals(int direction, int first, int first_open, int second, int second_open) {
     if (first_open && second_open) {
-        // A fork: step sideways towards the side last moved to.
-        return move(get_last_cross_direction(d));
+        return move(get_last_cross_direction(direction));
     }
     if (first_open) {
         return take_step(first);
@@ -223,15 +226,5 @@ int Corvane::try_to_move_checked(char letter) {
     get_oblique_directions(d, first, second);
     int first_open = can_move(first, m_inside_size);
     int second_open = can_move(second, m_inside_size);
-    if (first_open && second_open) {
-        // A fork: step sideways towards the side last moved to.
-        return move(get_last_cross_direction(d));
-    }
-    if (first_open) {
-        return move(first);
-    }
-    if (second_open) {
-        return move(second);
-    }
-    return 0;
+    return step_by_diagonals(d, first, first_open, second, second_open);
 }

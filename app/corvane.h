@@ -39,6 +39,7 @@ public:
 private:
     int is_inside(long long x, long long y) const;
     int try_obliques_inside(int direction, int oblique_distance);
+    int step_by_diagonals(int direction, int first, int first_open, int second, int second_open);
     int try_to_move_checked(char letter);
     int take_step(int direction);
 };
