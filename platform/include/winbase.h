@@ -91,6 +91,11 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
 
 // Module and temporary paths
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+// The program is one module: a null name (or the executable's) gives its handle.
+HMODULE WINAPI GetModuleHandleA(LPCSTR name);
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
+DWORD WINAPI GetCurrentThreadId(void);
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer);
 
 #define SEM_FAILCRITICALERRORS 0x0001u

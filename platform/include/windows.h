@@ -77,6 +77,7 @@ ORVIK_DECLARE_HANDLE(HINSTANCE);
 ORVIK_DECLARE_HANDLE(HRSRC);
 ORVIK_DECLARE_HANDLE(HFONT);
 ORVIK_DECLARE_HANDLE(HRGN);
+ORVIK_DECLARE_HANDLE(HHOOK);
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
 typedef HICON HCURSOR;
@@ -90,6 +91,7 @@ typedef HANDLE HGLOBAL;
 #define LOBYTE(w) ((BYTE)((w)&0xff))
 #define HIBYTE(w) ((BYTE)(((w) >> 8) & 0xff))
 #define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
+#define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)((WORD)(i)))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 // A resource named by number rather than by a string.
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)

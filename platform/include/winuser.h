@@ -49,29 +49,45 @@ extern "C" {
 #define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_ICONERASEBKGND 0x0027
+#define WM_NEXTDLGCTL 0x0028
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
 #define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
 #define WM_QUERYDRAGICON 0x0037
+#define WM_COMPAREITEM 0x0039
 #define WM_HELP 0x0053
 #define WM_SETICON 0x0080
 #define WM_GETICON 0x007F
 #define WM_NCDESTROY 0x0082
+#define WM_GETDLGCODE 0x0087
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_DEADCHAR 0x0103
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
+#define WM_SYSDEADCHAR 0x0107
 #define WM_KEYLAST 0x0109
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WM_CTLCOLORSTATIC 0x0138
 #define WM_MOUSEFIRST 0x0200
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
@@ -89,7 +105,26 @@ extern "C" {
 #define BN_CLICKED 0
 
 // Button messages
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
 #define BM_CLICK 0x00F5
+#define BST_PUSHED 0x0004
+
+// Dialog messages and WM_GETDLGCODE's answers
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
 
 // Mouse key state (wParam of mouse messages)
 #define MK_LBUTTON 0x0001
@@ -116,6 +151,15 @@ extern "C" {
 #define MSGF_DIALOGBOX 0
 #define MSGF_MESSAGEBOX 1
 #define MSGF_MENU 2
+#define MSGF_USER 4096
+
+// Hooks
+#define WH_MSGFILTER (-1)
+#define HC_ACTION 0
+
+// PeekMessage's options
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
 
 // Virtual keys; letters and digits are their upper-case ASCII codes
 #define VK_LBUTTON 0x01
@@ -267,8 +311,22 @@ extern "C" {
 #define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
 
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wparam, LPARAM lparam);
+
+// Window and dialog words (GetWindowLongPtr's indexes)
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_ID (-12)
+#define GWLP_USERDATA (-21)
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC (DWLP_MSGRESULT + sizeof(LRESULT))
+#define DWLP_USER (DWLP_DLGPROC + sizeof(DLGPROC))
 
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
@@ -280,6 +338,49 @@ typedef struct tagPAINTSTRUCT {
 } PAINTSTRUCT, *LPPAINTSTRUCT;
 
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Window procedures. A window made by the W calls, or whose procedure was set
+// with a W call, gets its text messages in UTF-16; the A side in CP932.
+LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index);
+LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
+LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The thread's message queue
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void WINAPI PostQuitMessage(int exit_code);
+BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
+BOOL WINAPI GetMessageW(LPMSG msg, HWND window, UINT first, UINT last);
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+BOOL WINAPI WaitMessage(void);
+BOOL WINAPI TranslateMessage(const MSG* msg);
+LRESULT WINAPI DispatchMessageA(const MSG* msg);
+LRESULT WINAPI DispatchMessageW(const MSG* msg);
+
+// Message filter hooks (WH_MSGFILTER, of the calling thread only)
+HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
+HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
+BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);
+LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam);
+BOOL WINAPI CallMsgFilterA(LPMSG msg, int code);
+BOOL WINAPI CallMsgFilterW(LPMSG msg, int code);
+
+// Dialogs from the registered templates
+HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
+HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
+BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg);
+BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI IsChild(HWND parent, HWND window);
 BOOL WINAPI IsIconic(HWND window);
@@ -297,11 +398,16 @@ HWND WINAPI GetActiveWindow(void);
 // High bit set while the key is down (the modifier keys of the input being handled).
 SHORT WINAPI GetKeyState(int vk);
 LONG WINAPI GetWindowLongA(HWND window, int index);
+LONG WINAPI GetWindowLongW(HWND window, int index);
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define GWL_ID (-12)
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
+BOOL WINAPI SetWindowTextW(HWND window, LPCWSTR text);
 int WINAPI GetWindowTextA(HWND window, LPSTR text, int size);
+int WINAPI GetWindowTextW(HWND window, LPWSTR text, int size);
+int WINAPI GetWindowTextLengthA(HWND window);
+int WINAPI GetWindowTextLengthW(HWND window);
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI UpdateWindow(HWND window);
@@ -318,17 +424,22 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 
 HMENU WINAPI GetSystemMenu(HWND window, BOOL revert);
 BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
 DWORD WINAPI CheckMenuItem(HMENU menu, UINT id, UINT check);
 int WINAPI GetMenuItemCount(HMENU menu);
 UINT WINAPI GetMenuItemID(HMENU menu, int position);
 int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);
+int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int size, UINT flags);
 BOOL WINAPI IsMenu(HMENU menu);
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL WINAPI DestroyIcon(HICON icon);
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL WINAPI MessageBeep(UINT type);
 
 BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);

@@ -12,8 +12,7 @@ using namespace orvik_ui;
 namespace {
 
 AFX_MODULE_STATE g_module_state = {};
-// The module's instance handle: any stable non-null value names it.
-char g_instance_marker;
+HHOOK g_filter_hook = nullptr;
 
 const AFX_MSGMAP_ENTRY* find_entry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
     for (; map != nullptr; map = map->pfnGetBaseMap != nullptr ? map->pfnGetBaseMap() : nullptr) {
@@ -74,6 +73,104 @@ void centre_over_owner(HWND window) {
         y = y < 0 ? 0 : y;
     }
     ::MoveWindow(window, x, y, width, height, FALSE);
+}
+
+// The message filter hook: the application's ProcessMessageFilter first.
+LRESULT CALLBACK filter_hook(int code, WPARAM wparam, LPARAM lparam) {
+    CWinApp* app = AfxGetApp();
+    if (code >= 0 && app != nullptr && app->ProcessMessageFilter(code, reinterpret_cast<LPMSG>(lparam))) {
+        return TRUE;
+    }
+    return CallNextHookEx(g_filter_hook, code, wparam, lparam);
+}
+
+// The procedure of a window with an attached object: its WindowProc; once
+// the window is gone, the object lets go of it.
+LRESULT CALLBACK object_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    ui_window* w = find_window(handle);
+    CWnd* object = w != nullptr ? w->object : nullptr;
+    if (object == nullptr) {
+        return DefWindowProcA(handle, message, wparam, lparam);
+    }
+    LRESULT result = object->WindowProc(message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        w = find_window(handle);
+        if (w != nullptr && w->object == object) {
+            w->object = nullptr;
+            w->proc = w->afx_super;
+            w->afx_super = nullptr;
+        }
+        if (object->m_hWnd == handle) {
+            object->m_hWnd = nullptr;
+            CWinApp* app = AfxGetApp();
+            if (app != nullptr && app->m_pMainWnd == object) {
+                app->m_pMainWnd = nullptr;
+                main_window_destroyed();
+            }
+            object->PostNcDestroy();
+        }
+    }
+    return result;
+}
+
+// The dialog procedure of the framework's dialogs: attaches the object and
+// subclasses the window at WM_INITDIALOG; the message map does the rest.
+INT_PTR CALLBACK dialog_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_INITDIALOG) {
+        return FALSE;
+    }
+    CDialog* dialog = reinterpret_cast<CDialog*>(lparam);
+    ui_window* w = find_window(handle);
+    if (dialog == nullptr || w == nullptr) {
+        return FALSE;
+    }
+    w->object = dialog;
+    dialog->m_hWnd = handle;
+    w->afx_super = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&object_proc)));
+    return dialog->WindowProc(WM_INITDIALOG, wparam, lparam);
+}
+
+bool pre_translate(MSG* msg) {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->PreTranslateMessage(msg) != FALSE : walk_pretranslate(msg);
+}
+
+// The modal loop: the dialog is shown once nothing is queued (unless the
+// template showed it); each message for it passes the message filter first.
+INT_PTR run_dialog_loop(HWND handle) {
+    bool shown = IsWindowVisible(handle) != FALSE;
+    for (;;) {
+        ui_window* w = find_window(handle);
+        if (w == nullptr) {
+            return -1;
+        }
+        if (w->ended) {
+            return w->result;
+        }
+        MSG msg;
+        if (!shown && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            shown = true;
+            if (!find_window(handle)->ended) {
+                ShowWindow(handle, SW_SHOW);
+            }
+            continue;
+        }
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            }
+            return -1;
+        }
+        if ((msg.hwnd == handle || ::IsChild(handle, msg.hwnd)) && CallMsgFilterA(&msg, MSGF_DIALOGBOX)) {
+            continue;
+        }
+        if (!pre_translate(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
 }
 
 }  // namespace
@@ -263,7 +360,11 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return default_window_proc(m_hWnd, message, wParam, lParam);
+    ui_window* w = find_window(m_hWnd);
+    if (w != nullptr && w->afx_super != nullptr) {
+        return ::CallWindowProcA(w->afx_super, m_hWnd, message, wParam, lParam);
+    }
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
 void CWnd::PostNcDestroy() {}
@@ -320,11 +421,6 @@ INT_PTR CDialog::DoModal() {
     if (m_lpszTemplateName == nullptr || !IS_INTRESOURCE(m_lpszTemplateName) || m_hWnd != nullptr) {
         return -1;
     }
-    const ORVIK_DIALOG_TEMPLATE* t =
-        orvik_find_dialog(LOWORD(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName)));
-    if (t == nullptr) {
-        return -1;
-    }
     // The owner: the parent given, else the innermost modal window, else the
     // main window.
     HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : nullptr;
@@ -339,15 +435,22 @@ INT_PTR CDialog::DoModal() {
     }
     const CDialog* outer = g_starting_modal;
     g_starting_modal = this;
-    HWND handle = create_dialog(t, this, owner);
-    if (handle == nullptr) {
-        g_starting_modal = outer;
-        return -1;
+    bool disabled_owner = owner != nullptr && ::IsWindowEnabled(owner);
+    if (disabled_owner) {
+        ::EnableWindow(owner, FALSE);
     }
-    INT_PTR result = run_modal(find_window(handle));
+    HWND handle = ::CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, owner, &dialog_proc,
+                                       reinterpret_cast<LPARAM>(this));
+    INT_PTR result = handle != nullptr ? run_dialog_loop(handle) : -1;
     g_starting_modal = outer;
-    if (ui_window* w = find_window(handle)) {
-        destroy_window(w);
+    if (disabled_owner) {
+        ::EnableWindow(owner, TRUE);
+    }
+    if (handle != nullptr && ::IsWindow(handle)) {
+        ::DestroyWindow(handle);
+    }
+    if (m_hWnd != nullptr && !::IsWindow(m_hWnd)) {
+        m_hWnd = nullptr;
     }
     return result;
 }
@@ -385,7 +488,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) {
         return FALSE;
     }
-    return is_dialog_message(m_hWnd, pMsg);
+    return ::IsDialogMessageA(m_hWnd, pMsg);
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}
@@ -417,10 +520,17 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
     g_module_state.m_hCurrentInstanceHandle = AfxGetInstanceHandle();
     g_module_state.m_hCurrentResourceHandle = AfxGetInstanceHandle();
     m_hInstance = AfxGetInstanceHandle();
+    if (g_filter_hook == nullptr) {
+        g_filter_hook = ::SetWindowsHookExA(WH_MSGFILTER, &filter_hook, nullptr, ::GetCurrentThreadId());
+    }
 }
 
 CWinApp::~CWinApp() {
     if (g_module_state.m_pCurrentWinApp == this) {
+        if (g_filter_hook != nullptr) {
+            ::UnhookWindowsHookEx(g_filter_hook);
+            g_filter_hook = nullptr;
+        }
         g_module_state.m_pCurrentWinApp = nullptr;
         g_module_state.m_lpszCurrentAppName = nullptr;
     }
@@ -497,7 +607,7 @@ CWnd* AFXAPI AfxGetMainWnd() {
 }
 
 HINSTANCE AFXAPI AfxGetInstanceHandle() {
-    return reinterpret_cast<HINSTANCE>(&g_instance_marker);
+    return ::GetModuleHandleW(nullptr);
 }
 HINSTANCE AFXAPI AfxGetResourceHandle() {
     return AfxGetInstanceHandle();
@@ -547,6 +657,18 @@ int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
 }
 
 namespace orvik_ui {
+
+bool walk_pretranslate(MSG* msg) {
+    for (ui_window* w = find_window(msg->hwnd); w != nullptr;) {
+        HWND up = w->parent != nullptr ? w->parent->handle : nullptr;
+        CWnd* object = w->object;
+        if (object != nullptr && object->PreTranslateMessage(msg)) {
+            return true;
+        }
+        w = find_window(up);
+    }
+    return false;
+}
 
 // The framework's string of the application's title (AFX_IDS_APP_TITLE).
 const UINT kAppTitleString = 0xE000;

@@ -1,5 +1,5 @@
-// Dialogs from templates: creation, the modal run, destruction and the
-// platform's dialog keyboard handling.
+// Dialogs from templates: the widgets of the dialog and its controls,
+// placement, focus moves, destruction.
 #include "ui_internal.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
     if (same_class(item.class_name, "BUTTON")) {
         auto* button = new push_button(parent);
-        set_button_text(button, item.text);
+        set_button_text(button, from_ansi(item.text));
         // Enter and Tab belong to the dialog's keyboard handling alone.
         button->setAutoDefault(false);
         button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
@@ -136,7 +136,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
             }
             kind = window_kind::static_icon;
         } else {
-            label->setText(control_text(item.text, (item.style & SS_NOPREFIX) != 0));
+            label->setText(control_text(from_ansi(item.text), (item.style & SS_NOPREFIX) != 0));
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
@@ -155,18 +155,19 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->parent = dialog;
     c->id = item.id;
     c->style = item.style;
+    c->text = from_ansi(item.text);
+    c->proc = control_procedure(kind, dialog->unicode);
+    c->unicode = dialog->unicode;
     c->wrapper.reset(new CWnd);
     c->wrapper->m_hWnd = c->handle;
     c->object = c->wrapper.get();
     dialog->children.push_back(c);
     if (kind == window_kind::button) {
-        HWND dialog_handle = dialog->handle;
+        // The toolkit's own click (an accessibility tool's, say) is BM_CLICK;
+        // the user's input never reaches the widget.
         HWND button_handle = c->handle;
-        int id = item.id;
-        QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, [=]() {
-            SendMessageA(dialog_handle, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(button_handle));
-        });
+        QObject::connect(static_cast<QPushButton*>(widget), &QPushButton::clicked,
+                         [button_handle]() { SendMessageW(button_handle, BM_CLICK, 0, 0); });
     }
     return true;
 }
@@ -191,6 +192,8 @@ ui_window* dialog_of(QWidget* widget) {
     ui_window* w = window_of_widget(widget);
     return w != nullptr && w->parent != nullptr ? w->parent : w;
 }
+
+}  // namespace
 
 ui_window* first_tab_stop(ui_window* dialog) {
     for (ui_window* c : dialog->children) {
@@ -231,30 +234,6 @@ void move_focus(ui_window* dialog, bool backwards) {
     SetFocus(stops[next]->handle);
 }
 
-void press_default(ui_window* dialog) {
-    HWND handle = dialog->handle;
-    ui_window* focus = find_window(GetFocus());
-    int id = IDOK;
-    if (focus != nullptr && focus->parent == dialog && focus->kind == window_kind::button) {
-        id = focus->id;
-    } else {
-        for (ui_window* c : dialog->children) {
-            if (c->kind == window_kind::button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-                id = c->id;
-                break;
-            }
-        }
-    }
-    HWND control = GetDlgItem(handle, id);
-    if (control != nullptr && !IsWindowEnabled(control)) {
-        MessageBeep(0);
-        return;
-    }
-    SendMessageA(handle, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-}  // namespace
-
 void track_focus_marks() {
     QCoreApplication* app = QCoreApplication::instance();
     if (qobject_cast<QApplication*>(app) == nullptr || app->property("orvik_focus_marks").toBool()) {
@@ -272,7 +251,7 @@ void track_focus_marks() {
                      });
 }
 
-HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
+HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     ui_window* owner_window = find_window(owner);
     QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
     auto* widget = new dialog_widget;
@@ -281,10 +260,8 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
     w->style = t->style;
     w->ex_style = t->ex_style;
     w->owner = owner_window != nullptr ? owner : nullptr;
-    w->object = object;
-    if (object != nullptr) {
-        object->m_hWnd = w->handle;
-    }
+    w->unicode = unicode;
+    w->proc = unicode ? &DefDlgProcW : &DefDlgProcA;
 
     Qt::WindowFlags flags =
         (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
@@ -338,12 +315,7 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
 
     for (int i = 0; i < t->item_count; ++i) {
         if (!add_control(w, t->items[i])) {
-            HWND handle = w->handle;
-            if (object != nullptr) {
-                object->m_hWnd = nullptr;
-            }
-            w->object = nullptr;
-            remove_window(find_window(handle));
+            remove_window(w);
             return nullptr;
         }
     }
@@ -355,105 +327,44 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, CWnd* object, HWND owner) {
     return w->handle;
 }
 
-INT_PTR run_modal(ui_window* w) {
-    HWND handle = w->handle;
-    INT_PTR result = -1;
-    ui_window* first = first_tab_stop(w);
-    HWND first_handle = first != nullptr ? first->handle : nullptr;
-    LRESULT set_focus = SendMessageA(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_handle), 0);
-    w = find_window(handle);
-    if (w == nullptr) {
-        return result;
-    }
-    if (w->ended) {
-        return w->result;
-    }
-    QWidget* widget = w->widget;
-    w->covered = remember_focus(w->owner);
-    widget->setWindowModality(Qt::ApplicationModal);
-    w->style |= WS_VISIBLE;
-    widget->show();
-    widget->activateWindow();
-    if (set_focus && first_handle != nullptr && IsWindow(first_handle)) {
-        SetFocus(first_handle);
-    }
-    if (test_hooks* h = hooks()) {
-        if (h->dialog_shown && w->dialog_template != nullptr) {
-            h->dialog_shown(w->dialog_template->id);
-        }
-        if (h->modal_shown) {
-            QMetaObject::invokeMethod(
-                widget,
-                [handle]() {
-                    if (ui_window* shown = find_window(handle)) {
-                        if (test_hooks* later = hooks()) {
-                            later->modal_shown(shown);
-                        }
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    QEventLoop loop;
-    w->loop = &loop;
-    w->result_out = &result;
-    modal_stack().push_back(handle);
-    loop.exec(QEventLoop::DialogExec);
-    auto& stack = modal_stack();
-    stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
-    w = find_window(handle);
-    if (w != nullptr) {
-        w->loop = nullptr;
-        w->result_out = nullptr;
-        result = w->result;
-    }
-    return result;
-}
-
 void destroy_window(ui_window* w) {
     HWND handle = w->handle;
     if (w->destroying) {
         return;
     }
     w->destroying = true;
-    if (w->loop != nullptr) {
-        w->ended = true;
-        w->loop->exit(0);
+    if (test_hooks* h = hooks()) {
+        if (h->destroying) {
+            h->destroying(handle);
+        }
+    }
+    w = find_window(handle);
+    if (w == nullptr) {
+        return;
+    }
+    if (IsWindowVisible(handle)) {
+        ShowWindow(handle, SW_HIDE);
     }
     std::vector<HWND> children;
     for (ui_window* c : w->children) {
         children.push_back(c->handle);
     }
     // WM_DESTROY goes to the window before its children, WM_NCDESTROY after.
-    SendMessageA(handle, WM_DESTROY, 0, 0);
+    SendMessageW(handle, WM_DESTROY, 0, 0);
     for (HWND c : children) {
-        SendMessageA(c, WM_DESTROY, 0, 0);
+        SendMessageW(c, WM_DESTROY, 0, 0);
     }
     children.push_back(handle);
     for (HWND c : children) {
-        ui_window* cw = find_window(c);
-        if (cw == nullptr) {
-            continue;
+        if (IsWindow(c)) {
+            SendMessageW(c, WM_NCDESTROY, 0, 0);
         }
-        SendMessageA(c, WM_NCDESTROY, 0, 0);
-        cw = find_window(c);
-        if (cw == nullptr) {
-            continue;
-        }
-        CWnd* object = cw->object;
-        cw->object = nullptr;
-        if (object != nullptr && object->m_hWnd == c) {
-            object->m_hWnd = nullptr;
-            CWinApp* app = AfxGetApp();
-            if (app != nullptr && app->m_pMainWnd == object) {
-                app->m_pMainWnd = nullptr;
-                main_window_destroyed();
-            }
-            if (object != cw->wrapper.get()) {
-                object->PostNcDestroy();
-            }
-        }
+        drop_messages(c);
     }
+    auto& stack = modal_stack();
+    stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
+    // A loop waiting for this window's end looks again.
+    PostMessageW(nullptr, WM_NULL, 0, 0);
     w = find_window(handle);
     if (w != nullptr) {
         covered_focus covered = w->covered;
@@ -511,84 +422,4 @@ void give_back_focus(const covered_focus& covered) {
     }
 }
 
-BOOL call_message_filter(int code, MSG* msg) {
-    CWinApp* app = AfxGetApp();
-    return app != nullptr ? app->ProcessMessageFilter(code, msg) : FALSE;
-}
-
-bool pretranslate(MSG* msg) {
-    CWinApp* app = AfxGetApp();
-    if (app != nullptr) {
-        return app->PreTranslateMessage(msg) != FALSE;
-    }
-    return walk_pretranslate(msg);
-}
-
-bool walk_pretranslate(MSG* msg) {
-    for (ui_window* w = find_window(msg->hwnd); w != nullptr;) {
-        HWND up = w->parent != nullptr ? w->parent->handle : nullptr;
-        CWnd* object = w->object;
-        if (object != nullptr && object->PreTranslateMessage(msg)) {
-            return true;
-        }
-        w = find_window(up);
-    }
-    return false;
-}
-
-BOOL is_dialog_message(HWND dialog, MSG* msg) {
-    ui_window* d = find_window(dialog);
-    if (d == nullptr || d->kind != window_kind::dialog || msg == nullptr) {
-        return FALSE;
-    }
-    if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) {
-        return FALSE;
-    }
-    if (call_message_filter(MSGF_DIALOGBOX, msg)) {
-        return TRUE;
-    }
-    d = find_window(dialog);
-    if (d == nullptr) {
-        return TRUE;
-    }
-    if (msg->message == WM_KEYDOWN) {
-        switch (msg->wParam) {
-            case VK_TAB:
-                move_focus(d, GetKeyState(VK_SHIFT) < 0);  // the high bit: held
-                return TRUE;
-            case VK_RETURN:
-                press_default(d);
-                return TRUE;
-            case VK_ESCAPE:
-                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-                return TRUE;
-            default:
-                break;
-        }
-    }
-    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == '\x1b')) {
-        return TRUE;
-    }
-    return FALSE;
-}
-
 }  // namespace orvik_ui
-
-using namespace orvik_ui;
-
-extern "C" BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
-    ui_window* w = find_window(dialog);
-    if (w == nullptr || w->kind != window_kind::dialog) {
-        return FALSE;
-    }
-    w->ended = true;
-    w->result = result;
-    if (w->result_out != nullptr) {
-        *w->result_out = result;
-    }
-    if (w->loop != nullptr) {
-        w->loop->exit(0);
-    }
-    return TRUE;
-}

@@ -1,6 +1,7 @@
-// Keyboard and mouse input: Qt's events become the platform's messages, which
-// pass the application's pre-translation and message filter before anything
-// else sees them.
+// Keyboard and mouse input: Qt's events aimed at a dialog's windows become the
+// platform's messages, posted to the queue; Qt never delivers them itself.
+// Message boxes and menus are Qt's: their keys pass the message filter hooks
+// first.
 #include "ui_internal.h"
 
 #include <QApplication>
@@ -38,10 +39,6 @@ POINT cursor_point() {
     return out;
 }
 
-ui_window* top_of(ui_window* w) {
-    return w->parent != nullptr ? w->parent : w;
-}
-
 // The platform's window a key event is for: null when the event is not one
 // of its messages.
 ui_window* key_target(QWidget* receiver) {
@@ -65,63 +62,34 @@ bool is_dialog_family(const ui_window* w) {
            w->kind == window_kind::static_text || w->kind == window_kind::static_icon;
 }
 
-// The WM_CHAR messages of a key press, one per byte of its text; each passes
-// the pre-translation first.
-void send_characters(HWND handle, const MSG& key, const QString& text) {
-    std::string bytes = to_ansi(text);
-    for (char c : bytes) {
-        if (!IsWindow(handle)) {
-            break;
-        }
-        MSG ch = key;
-        ch.message = WM_CHAR;
-        ch.wParam = static_cast<unsigned char>(c);
-        if (!pretranslate(&ch) && IsWindow(handle)) {
-            SendMessageA(handle, WM_CHAR, ch.wParam, ch.lParam);
-        }
-    }
+// Input for a window that is disabled, or whose top-level window is (the
+// owner of a modal dialog), goes nowhere.
+bool takes_input(ui_window* w) {
+    return IsWindowEnabled(w->handle) && IsWindowEnabled(top_of(w)->handle);
 }
 
 // Routing: a menu or a message box gets the key through the message filter
-// only; a dialog's window through the pre-translation, then the system keys,
-// the control or the dialog itself.
+// only, then Qt; a dialog's window through the queue.
 bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
     UINT vk = static_cast<UINT>(msg.wParam);
     if (target->kind == window_kind::menu) {
-        return call_message_filter(MSGF_MENU, &msg) != FALSE;
+        return CallMsgFilterW(&msg, MSGF_MENU) != FALSE;
     }
     if (target->kind == window_kind::message_box) {
-        if (call_message_filter(MSGF_MESSAGEBOX, &msg)) {
+        if (CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {
             return true;
         }
         // Escape does nothing in a box that has no Cancel.
         return vk == VK_ESCAPE && target->widget != nullptr &&
                !target->widget->property("orvik_escapable").toBool();
     }
-    HWND handle = target->handle;
-    HWND top = top_of(target)->handle;
-    busy_guard guard(top_of(target));
-    if (pretranslate(&msg)) {
+    if (!takes_input(target)) {
         return true;
     }
-    target = find_window(handle);
-    if (target == nullptr) {
-        return true;
+    if (e->type() == QEvent::KeyPress) {
+        remember_key_text(vk, e->text());
     }
-    if (msg.message == WM_SYSKEYDOWN) {
-        handle_system_key(top, vk);
-        return true;
-    }
-    if (msg.message == WM_SYSKEYUP) {
-        return true;
-    }
-    if (target->kind != window_kind::dialog) {
-        return false;  // the control has it
-    }
-    SendMessageA(handle, msg.message, msg.wParam, msg.lParam);
-    if (e->type() == QEvent::KeyPress && !e->text().isEmpty()) {
-        send_characters(handle, msg, e->text());
-    }
+    post_message(msg);
     return true;
 }
 
@@ -134,7 +102,7 @@ bool handle_key(QWidget* receiver, QKeyEvent* e) {
     g_modifiers = e->modifiers();
     UINT vk = virtual_key(e->key(), e->modifiers(), e->nativeScanCode(), nullptr, nullptr);
     if (vk == 0) {
-        return false;
+        return is_dialog_family(target);
     }
     if (press) {
         g_keys_down.insert(vk);
@@ -163,9 +131,20 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     if (!left && !right) {
         return false;
     }
+    if (!takes_input(target)) {
+        return true;
+    }
     g_modifiers = e->modifiers();
+    bool release = e->type() == QEvent::MouseButtonRelease;
     QPoint local = e->position().toPoint();
-    WPARAM keys = left ? MK_LBUTTON : MK_RBUTTON;
+    // The buttons still held after this event.
+    WPARAM keys = 0;
+    if (e->buttons() & Qt::LeftButton) {
+        keys |= MK_LBUTTON;
+    }
+    if (e->buttons() & Qt::RightButton) {
+        keys |= MK_RBUTTON;
+    }
     if (e->modifiers() & Qt::ShiftModifier) {
         keys |= MK_SHIFT;
     }
@@ -174,38 +153,15 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     }
     MSG msg = {};
     msg.hwnd = target->handle;
-    msg.message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    msg.message =
+        left ? (release ? WM_LBUTTONUP : WM_LBUTTONDOWN) : (release ? WM_RBUTTONUP : WM_RBUTTONDOWN);
     msg.wParam = keys;
     msg.lParam = MAKELPARAM(local.x(), local.y());
     msg.time = static_cast<DWORD>(e->timestamp());
     QPoint global = e->globalPosition().toPoint();
     msg.pt.x = global.x();
     msg.pt.y = global.y();
-    HWND handle = target->handle;
-    busy_guard guard(top_of(target));
-    if (pretranslate(&msg)) {
-        return true;
-    }
-    target = find_window(handle);
-    if (target == nullptr) {
-        return true;
-    }
-    if (target->kind == window_kind::button) {
-        // A button takes the focus when pressed, whoever made the press.
-        if (left) {
-            SetFocus(handle);
-        }
-        return false;
-    }
-    if (target->kind != window_kind::dialog) {
-        return false;
-    }
-    SendMessageA(handle, msg.message, msg.wParam, msg.lParam);
-    if (right && IsWindow(handle)) {
-        // The title bar is the window manager's: the client area's right
-        // button opens the system menu instead.
-        open_system_menu(find_window(handle), global);
-    }
+    post_message(msg);
     return true;
 }
 
@@ -235,6 +191,7 @@ public:
                 }
                 return false;
             case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
                 // Dialogs take no double clicks: the second press is a press.
                 if (QWidget* w = qobject_cast<QWidget*>(object)) {

@@ -48,8 +48,12 @@ HMENU create_menu() {
 HMENU create_system_menu() {
     HMENU handle = create_menu();
     menu* m = find_menu(handle);
-    m->items.push_back({MF_STRING, SC_MOVE, to_ansi(QString::fromUtf8("移動(&M)"))});
-    m->items.push_back({MF_STRING, SC_CLOSE, to_ansi(QString::fromUtf8("閉じる(&C)\tAlt+F4"))});
+    for (const menu_item& item :
+         {menu_item{MF_STRING, SC_MOVE, QString::fromUtf8("移動(&M)"), std::string()},
+          menu_item{MF_STRING, SC_CLOSE, QString::fromUtf8("閉じる(&C)\tAlt+F4"), std::string()}}) {
+        m->items.push_back(item);
+        m->items.back().ansi = to_ansi(item.text);
+    }
     return handle;
 }
 
@@ -102,7 +106,7 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
         if ((item.id & 0xFFF0) == SC_MOVE && !can_move) {
             continue;
         }
-        QAction* action = popup->addAction(from_ansi(item.text.c_str()));
+        QAction* action = popup->addAction(item.text);
         action->setData(QVariant::fromValue<qulonglong>(item.id));
         action->setEnabled((item.flags & (MF_GRAYED | MF_DISABLED)) == 0);
         if (item.flags & MF_CHECKED) {
@@ -129,7 +133,9 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
     }
     // The window has its focus back once the menu is gone, as after a modal window.
     covered_focus covered = remember_focus(handle);
+    enter_own_loop();
     QAction* chosen = popup->exec(global_position);
+    leave_own_loop();
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
     if (ui_window* again = find_window(menu_handle)) {
         remove_window(again);
@@ -137,7 +143,7 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
     delete popup.data();
     give_back_focus(covered);
     if (id != 0 && IsWindow(handle)) {
-        SendMessageA(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));
+        SendMessageW(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));
     }
     return id != 0;
 }
@@ -182,20 +188,39 @@ DWORD WINAPI CheckMenuItem(HMENU handle, UINT id, UINT check) {
     return (DWORD)-1;
 }
 
-BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
+}  // extern "C"
+
+namespace {
+
+BOOL append_menu(HMENU handle, UINT flags, UINT_PTR id, const QString* text, const char* ansi) {
     menu* m = find_menu(handle);
     if (m == nullptr) {
         return FALSE;
     }
     if (flags & MF_SEPARATOR) {
-        m->items.push_back({MF_SEPARATOR, 0, std::string()});
+        m->items.push_back({MF_SEPARATOR, 0, QString(), std::string()});
         return TRUE;
     }
     if ((flags & MF_POPUP) || text == nullptr) {
         return FALSE;  // submenus and owner-drawn items are not part of this layer
     }
-    m->items.push_back({flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED), id, std::string(text)});
+    m->items.push_back({flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED), id, *text,
+                        ansi != nullptr ? std::string(ansi) : to_ansi(*text)});
     return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
+    QString t = from_ansi(text);
+    return append_menu(handle, flags, id, text != nullptr ? &t : nullptr, text);
+}
+
+BOOL WINAPI AppendMenuW(HMENU handle, UINT flags, UINT_PTR id, LPCWSTR text) {
+    QString t = from_wide(text);
+    return append_menu(handle, flags, id, text != nullptr ? &t : nullptr, nullptr);
 }
 
 int WINAPI GetMenuItemCount(HMENU handle) {
@@ -214,21 +239,30 @@ UINT WINAPI GetMenuItemID(HMENU handle, int position) {
 
 int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT flags) {
     menu* m = find_menu(handle);
-    if (m == nullptr) {
+    const menu_item* i = m != nullptr ? item_at(m, item, flags) : nullptr;
+    if (i == nullptr) {
         return 0;
     }
-    const menu_item* i = item_at(m, item, flags);
+    if (text == nullptr || size <= 0) {
+        return static_cast<int>(i->ansi.size());
+    }
+    // Cut to the buffer by whole characters, never after a lead byte alone.
+    size_t n = whole_characters(i->ansi.c_str(), static_cast<size_t>(size - 1));
+    memcpy(text, i->ansi.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int WINAPI GetMenuStringW(HMENU handle, UINT item, LPWSTR text, int size, UINT flags) {
+    menu* m = find_menu(handle);
+    const menu_item* i = m != nullptr ? item_at(m, item, flags) : nullptr;
     if (i == nullptr) {
         return 0;
     }
     if (text == nullptr || size <= 0) {
         return static_cast<int>(i->text.size());
     }
-    // Cut to the buffer by whole characters, never after a lead byte alone.
-    size_t n = whole_characters(i->text.c_str(), static_cast<size_t>(size - 1));
-    memcpy(text, i->text.data(), n);
-    text[n] = '\0';
-    return static_cast<int>(n);
+    return copy_text_out(i->text, text, size);
 }
 
 BOOL WINAPI IsMenu(HMENU handle) {

@@ -66,15 +66,10 @@ QMessageBox::Icon icon_for(UINT type) {
     }
 }
 
-}  // namespace
-
-extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    std::string caption_text =
-        caption != nullptr ? std::string(caption) : to_ansi(QString::fromUtf8("エラー"));
-    std::string body = text != nullptr ? std::string(text) : std::string();
+int message_box(HWND owner, const QString& body, const QString& caption_text, UINT type) {
     if (test_hooks* h = hooks()) {
         if (h->message_box) {
-            h->message_box(caption_text, body);
+            h->message_box(to_ansi(caption_text), to_ansi(body));
         }
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -90,9 +85,9 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSize(9);
     box->setFont(font);
-    box->setWindowTitle(from_ansi(caption_text.c_str()));
+    box->setWindowTitle(caption_text);
     box->setTextFormat(Qt::PlainText);
-    box->setText(from_ansi(body.c_str()));
+    box->setText(body);
     box->setIcon(icon_for(type));
     std::vector<button_def> defs = buttons_for(type);
     std::vector<std::pair<QAbstractButton*, int>> ids;
@@ -138,7 +133,9 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
                 Qt::QueuedConnection);
         }
     }
+    enter_own_loop();
     box->exec();
+    leave_own_loop();
     int result = escape_id != 0 ? escape_id : ids.front().second;
     if (box != nullptr) {
         QAbstractButton* clicked = box->clickedButton();
@@ -156,4 +153,16 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     delete box.data();
     give_back_focus(covered);
     return result;
+}
+
+}  // namespace
+
+extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return message_box(owner, from_ansi(text),
+                       caption != nullptr ? from_ansi(caption) : QString::fromUtf8("エラー"), type);
+}
+
+extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return message_box(owner, from_wide(text),
+                       caption != nullptr ? from_wide(caption) : QString::fromUtf8("エラー"), type);
 }

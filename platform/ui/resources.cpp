@@ -74,6 +74,21 @@ const char* orvik_find_string(UINT id) {
     return nullptr;
 }
 
+int WINAPI LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    buffer[0] = 0;
+    const char* text = orvik_find_string(id);
+    return text != nullptr ? orvik_ui::copy_text_out(orvik_ui::from_ansi(text), buffer, size) : 0;
+}
+
+HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
+    // Icons are found by number only: the name is the same number either way.
+    return name != nullptr && IS_INTRESOURCE(name) ? LoadIconA(instance, reinterpret_cast<LPCSTR>(name))
+                                                   : nullptr;
+}
+
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
     const char* text = orvik_find_string(id);
     if (buffer == nullptr || size <= 0) {
@@ -204,8 +219,40 @@ size_t whole_characters(const char* text, size_t limit) {
     return static_cast<size_t>(end - text);
 }
 
-QString control_text(const char* text, bool mnemonic_for_qt) {
-    QString in = from_ansi(text);
+QString from_wide(const WCHAR* text) {
+    if (text == nullptr) {
+        return QString();
+    }
+    return QString::fromUtf16(text);
+}
+
+int copy_text_out(const QString& text, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    std::string bytes = to_ansi(text);
+    // Never end on the first byte of a double-byte character.
+    size_t n = whole_characters(bytes.c_str(), static_cast<size_t>(size - 1));
+    memcpy(buffer, bytes.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int copy_text_out(const QString& text, WCHAR* buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    int n = static_cast<int>(text.size()) < size - 1 ? static_cast<int>(text.size()) : size - 1;
+    // Never end between the two halves of a surrogate pair.
+    if (n > 0 && n < static_cast<int>(text.size()) && text[n - 1].isHighSurrogate()) {
+        --n;
+    }
+    memcpy(buffer, text.utf16(), static_cast<size_t>(n) * sizeof(WCHAR));
+    buffer[n] = 0;
+    return n;
+}
+
+QString control_text(const QString& in, bool mnemonic_for_qt) {
     if (mnemonic_for_qt) {
         return in;  // Qt reads '&' the same way
     }

@@ -51,15 +51,22 @@ void startup() {
 
 void main_window_destroyed() {
     if (g_main_loop) {
-        QCoreApplication::exit(0);
+        PostQuitMessage(0);
     }
 }
 
 int run_main_loop() {
     g_main_loop = true;
-    int code = QApplication::exec();
+    MSG msg = {};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        CWinApp* app = AfxGetApp();
+        if (app == nullptr || !app->PreTranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
     g_main_loop = false;
-    return code;
+    return static_cast<int>(msg.wParam);
 }
 
 int run_program(int argc, char** argv) {

@@ -1,28 +1,24 @@
 // Private to the user-interface layer: the window and menu registries, the Qt
 // widgets behind the platform's windows, and the hooks of the test seam.
 //
-// How the layer models the platform. There is no message queue: Qt's own
-// event loop runs (a QEventLoop per modal window), and each Qt event that
-// means a message is turned into that message as it arrives and sent, that
-// is, the window's procedure is called at once (keys and clicks pass the
-// message filter and PreTranslateMessage first). SendMessage is always that
-// direct call; nothing is posted. A dialog is a top-level widget that paints from
-// its back buffer; its controls are native Qt widgets (push buttons, labels)
-// with no window procedure of their own: a message sent to a control gets
-// the default handling of its kind (BM_CLICK clicks it, the text calls read
-// the widget), and a button's clicked signal becomes WM_COMMAND/BN_CLICKED to
-// its dialog. Keys and clicks are caught by one application-wide input filter
-// before Qt delivers them; the system keys (Alt+Space, Alt+F4, Alt and a
-// mnemonic) are handled there too, after the pre-translation, so no window
-// procedure ever sees WM_SYSKEYDOWN and the default handling has no system
-// key code.
+// How the layer models the platform. Every window has a window procedure
+// (GWLP_WNDPROC): a dialog's is the default dialog procedure, which calls the
+// dialog's DLGPROC first; a control's is the default handling of its kind
+// (a push button is pressed by space or the mouse and clicks on release).
+// SendMessage calls the procedure at once. The one GUI thread has a message
+// queue: keys and clicks aimed at a dialog's windows are caught by an
+// application-wide input filter before Qt delivers them and posted there;
+// GetMessage runs Qt's event processing while the queue is empty. A dialog is
+// a top-level widget that paints from its back buffer; its controls are Qt
+// widgets used for their looks only (they get no input of their own). Message
+// boxes and menus are Qt's own modal windows: their keys go to Qt after the
+// message filter hooks (MSGF_MESSAGEBOX, MSGF_MENU).
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
 #include "afxwin.h"
 #include "orvik_resources.h"
 
-#include <QEventLoop>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -82,20 +78,31 @@ struct ui_window {
     DWORD style = 0;
     DWORD ex_style = 0;
     CWnd* object = nullptr;         // the CWnd attached to the window
+    WNDPROC proc = nullptr;         // GWLP_WNDPROC
+    bool unicode = false;           // the procedure takes UTF-16 texts
+    WNDPROC afx_super = nullptr;    // the procedure the framework's object subclassed
+    LONG_PTR user_data = 0;         // GWLP_USERDATA
     std::unique_ptr<CWnd> wrapper;  // the layer's own CWnd for a control
     int busy = 0;                   // event handlers of this window running
 
     // Dialogs
     const ORVIK_DIALOG_TEMPLATE* dialog_template = nullptr;
+    DLGPROC dialog_proc = nullptr;  // DWLP_DLGPROC
+    bool dialog_unicode = false;
+    LONG_PTR msg_result = 0;   // DWLP_MSGRESULT
+    LONG_PTR dialog_user = 0;  // DWLP_USER
+    HFONT font_handle = nullptr;
+    bool shown_once = false;
+    // Buttons: pressed by space or the left button, not yet released.
+    bool pressed = false;
+    QString text;  // a control's own text, '&' marks and all
     QFont font;
     int base_x = 0;
     int base_y = 0;
     HMENU system_menu = nullptr;
     bool ended = false;
     bool destroying = false;
-    INT_PTR result = 0;
-    INT_PTR* result_out = nullptr;  // DoModal's result while it runs
-    QEventLoop* loop = nullptr;
+    INT_PTR result = 0;  // EndDialog's
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
     covered_focus covered;  // while the dialog runs modally
@@ -120,29 +127,55 @@ ui_window* add_window(window_kind kind, QWidget* widget);
 void remove_window(ui_window* w);
 int live_window_count();
 
-// Sends a message to the window's object, or to its default handling when no
-// object is attached; keeps track of the message being handled for Default().
-LRESULT send_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam);
+// Calls the window's procedure, its texts converted when the sender's side
+// (`unicode`) is not the procedure's; keeps track of the message being handled
+// for Default().
+LRESULT send_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam, bool unicode = false);
+// Calls `proc` as a procedure of the `proc_unicode` side for a sender of the
+// `unicode` side.
+LRESULT call_procedure(WNDPROC proc, bool proc_unicode, bool unicode, HWND handle, UINT message,
+                       WPARAM wparam, LPARAM lparam);
+// Whether a procedure of the layer takes UTF-16 texts; false for any other.
+bool procedure_is_unicode(WNDPROC proc, bool otherwise);
+// The default handling of every window (DefWindowProc) and of dialogs once
+// their DLGPROC has declined.
+LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode);
+LRESULT default_dialog_handling(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam, bool unicode);
+// The procedures of the controls' kinds.
+WNDPROC control_procedure(window_kind kind, bool unicode);
 const MSG* current_message();
 
+// The window's text as the default handling keeps it.
+QString window_text(const ui_window* w);
+void set_window_text(ui_window* w, const QString& text);
+
+// The message queue of the one GUI thread.
+void post_message(const MSG& msg);
+// Drops the queued messages of a window that is gone.
+void drop_messages(HWND handle);
+bool queue_empty();
+// The text a key press gave, for TranslateMessage's characters.
+void remember_key_text(UINT vk, const QString& text);
+
 // Dialogs
-HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* tmpl, CWnd* object, HWND owner);
-INT_PTR run_modal(ui_window* w);
+HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, bool unicode);
+HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                         bool unicode);
+INT_PTR dialog_box(HWND dialog, HWND owner);
 void destroy_window(ui_window* w);
-// The platform's dialog keyboard handling (message filter included); TRUE
-// when the message was taken.
-BOOL is_dialog_message(HWND dialog, MSG* msg);
-// The application's PreTranslateMessage chain, then dispatch to the dialog
-// client area itself; true when Qt must not deliver the event.
-bool pretranslate(MSG* msg);
+// A dialog made from a template is shown for the first time.
+void dialog_first_shown(ui_window* w);
+ui_window* first_tab_stop(ui_window* dialog);
+void move_focus(ui_window* dialog, bool backwards);
 // PreTranslateMessage of the message's window and its parents.
 bool walk_pretranslate(MSG* msg);
 // The application's main window is gone: the main loop, if one runs, ends.
 void main_window_destroyed();
-BOOL call_message_filter(int code, MSG* msg);
-// The modal windows open (dialogs and message boxes), innermost last.
+// The modal windows open (dialogs made from templates and message boxes),
+// innermost last.
 std::vector<HWND>& modal_stack();
+// The top-level window of `w` (itself for a top-level one).
+ui_window* top_of(ui_window* w);
 // Taken just before a modal window is shown: the active window (else
 // `owner`) and its focus.
 covered_focus remember_focus(HWND owner);
@@ -152,6 +185,13 @@ covered_focus remember_focus(HWND owner);
 void give_back_focus(const covered_focus& covered);
 // Runs the main loop until the main window is destroyed.
 int run_main_loop();
+// The loop whose GetMessage is waiting innermost: the same value each time
+// the same loop waits; null while none waits, or while a message box or menu
+// runs its own loop inside the wait.
+const void* waiting_loop();
+// A message box or menu runs its own loop from here to the matching leave.
+void enter_own_loop();
+void leave_own_loop();
 // The platform's entry point after the display check.
 int run_program(int argc, char** argv);
 // Makes sure the application's names are set (from the executable's name).
@@ -184,19 +224,25 @@ void destroy_menu(HMENU menu);
 struct menu_item {
     UINT flags;
     UINT_PTR id;
-    std::string text;
+    QString text;
+    std::string ansi;  // the bytes an A call gave, kept as they were
 };
 const std::vector<menu_item>* menu_items(HMENU menu);
 
 // Text: CP932 at the platform's interface, UTF-16 in Qt.
 QString from_ansi(const char* text);
 std::string to_ansi(const QString& text);
+QString from_wide(const WCHAR* text);
+// Copies `text` into `buffer` of `size` units, cut by whole characters;
+// returns the units copied, the terminator left out.
+int copy_text_out(const QString& text, char* buffer, int size);
+int copy_text_out(const QString& text, WCHAR* buffer, int size);
 // Bytes of `text` that fit in `limit` without cutting a character in two.
 size_t whole_characters(const char* text, size_t limit);
 // The text of a static control or a button: "&&" is "&", a single "&" marks
 // the mnemonic.
-QString control_text(const char* text, bool mnemonic_for_qt);
-void set_button_text(QAbstractButton* button, const char* text);
+QString control_text(const QString& text, bool mnemonic_for_qt);
+void set_button_text(QAbstractButton* button, const QString& text);
 // The letter or digit a control's text marks with '&', 0 for none.
 UINT mnemonic_of(const QString& text);
 
@@ -215,8 +261,8 @@ UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_sca
                  bool* extended);
 // The key message of a Qt key event for `target`, all but its cursor position.
 MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
-// A WM_SYSKEYDOWN of a dialog's window `top` that the pre-translation left.
-void handle_system_key(HWND top, UINT vk);
+// The button of `dialog` whose text marks `c` as its mnemonic, null for none.
+ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
 // Test seam hooks: run when a modal window has been shown, inside its loop.
 struct test_hooks {
@@ -224,6 +270,11 @@ struct test_hooks {
     std::function<void(QMenu*, ui_window*)> menu_shown;
     std::function<void(const std::string&, const std::string&)> message_box;
     std::function<void(UINT)> dialog_shown;
+    // The loop `loop` (see waiting_loop) waits in GetMessage with nothing
+    // queued: true when the hook did something (the loop looks again).
+    std::function<bool(const void* loop)> idle;
+    // A window is about to be destroyed.
+    std::function<void(HWND)> destroying;
     // Answers a save-file dialog in its place: (title, initial name) in, the
     // chosen path out (CP932); false cancels.
     std::function<bool(const std::string&, const std::string&, std::string&)> save_file;

@@ -4,13 +4,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeySequence>
-#include <QLabel>
 
 #include <cstring>
 
 namespace orvik_ui {
 
-void set_button_text(QAbstractButton* button, const char* text) {
+void set_button_text(QAbstractButton* button, const QString& text) {
     button->setText(control_text(text, true));
     // The mnemonic is the dialog's to handle, after the message filter; the
     // toolkit's own shortcut would act before the filter sees the key.
@@ -67,7 +66,7 @@ BOOL WINAPI IsWindowVisible(HWND handle) {
 
 BOOL WINAPI IsWindowEnabled(HWND handle) {
     ui_window* w = find_window(handle);
-    return w != nullptr && w->widget != nullptr && w->widget->isEnabled();
+    return w != nullptr && w->widget != nullptr && !(w->style & WS_DISABLED) && w->widget->isEnabled();
 }
 
 BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
@@ -75,8 +74,12 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     if (w == nullptr || w->widget == nullptr) {
         return FALSE;
     }
-    BOOL was_disabled = !w->widget->isEnabled();
-    w->widget->setEnabled(enable != FALSE);
+    BOOL was_disabled = (w->style & WS_DISABLED) != 0;
+    // A disabled top-level window takes no input but looks the same; a
+    // disabled control is drawn grey.
+    if (w->parent != nullptr) {
+        w->widget->setEnabled(enable != FALSE);
+    }
     if (enable) {
         w->style &= ~static_cast<DWORD>(WS_DISABLED);
     } else {
@@ -91,6 +94,9 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
         return FALSE;
     }
     BOOL was_visible = w->widget->isVisible();
+    if (command != SW_HIDE && w->kind == window_kind::dialog && !w->shown_once) {
+        w->covered = remember_focus(w->owner);
+    }
     if (command == SW_HIDE) {
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     } else {
@@ -109,7 +115,13 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
             break;
         default:
             w->widget->show();
+            if (w->parent == nullptr) {
+                w->widget->activateWindow();
+            }
             break;
+    }
+    if (command != SW_HIDE && w->kind == window_kind::dialog) {
+        dialog_first_shown(w);
     }
     return was_visible;
 }
@@ -170,65 +182,38 @@ HWND WINAPI GetActiveWindow(void) {
     return w != nullptr ? w->handle : nullptr;
 }
 
-LONG WINAPI GetWindowLongA(HWND handle, int index) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr) {
-        return 0;
-    }
-    switch (index) {
-        case GWL_STYLE:
-            return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE:
-            return static_cast<LONG>(w->ex_style);
-        case GWL_ID:
-            return w->id;
-        default:
-            return 0;
-    }
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+    return IsWindow(handle) && SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
 }
 
-BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr || w->widget == nullptr) {
-        return FALSE;
-    }
-    switch (w->kind) {
-        case window_kind::button:
-            if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
-                set_button_text(button, text);
-            }
-            break;
-        case window_kind::static_text:
-            if (auto* label = qobject_cast<QLabel*>(w->widget.data())) {
-                label->setText(control_text(text, (w->style & SS_NOPREFIX) != 0));
-            }
-            break;
-        default:
-            w->widget->setWindowTitle(from_ansi(text));
-            break;
-    }
-    return TRUE;
+BOOL WINAPI SetWindowTextW(HWND handle, LPCWSTR text) {
+    return IsWindow(handle) && SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
 }
 
 int WINAPI GetWindowTextA(HWND handle, LPSTR text, int size) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr || w->widget == nullptr || text == nullptr || size <= 0) {
+    if (!IsWindow(handle) || text == nullptr || size <= 0) {
         return 0;
     }
-    QString value;
-    if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
-        value = button->text();
-    } else if (auto* label = qobject_cast<QLabel*>(w->widget.data())) {
-        value = label->text();
-    } else {
-        value = w->widget->windowTitle();
+    text[0] = '\0';
+    return static_cast<int>(
+        SendMessageA(handle, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
+}
+
+int WINAPI GetWindowTextW(HWND handle, LPWSTR text, int size) {
+    if (!IsWindow(handle) || text == nullptr || size <= 0) {
+        return 0;
     }
-    std::string bytes = to_ansi(value);
-    // Never end on the first byte of a double-byte character.
-    size_t i = whole_characters(bytes.c_str(), static_cast<size_t>(size - 1));
-    memcpy(text, bytes.data(), i);
-    text[i] = '\0';
-    return static_cast<int>(i);
+    text[0] = 0;
+    return static_cast<int>(
+        SendMessageW(handle, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
+}
+
+int WINAPI GetWindowTextLengthA(HWND handle) {
+    return static_cast<int>(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int WINAPI GetWindowTextLengthW(HWND handle) {
+    return static_cast<int>(SendMessageW(handle, WM_GETTEXTLENGTH, 0, 0));
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
-// The default window procedure: what a dialog or control does with a message
-// its object leaves alone.
+// The default window procedure (DefWindowProc): what any window does with a
+// message its procedure leaves alone.
 #include "ui_internal.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QWindow>
 
 namespace orvik_ui {
@@ -48,19 +49,112 @@ void apply_window_icon(ui_window* w) {
     w->widget->setWindowIcon(icon);
 }
 
-LRESULT dialog_default_proc(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam) {
+// The window the system keys and commands of `w` act on.
+HWND top_handle(ui_window* w) {
+    return top_of(w)->handle;
+}
+
+LRESULT system_command(ui_window* w, WPARAM wparam, LPARAM lparam) {
     HWND handle = w->handle;
+    switch (wparam & kSystemCommandMask) {
+        case SC_CLOSE:
+            SendMessageW(handle, WM_CLOSE, 0, 0);
+            break;
+        case SC_MOVE:
+            if (w->widget != nullptr && w->widget->windowHandle() != nullptr) {
+                w->widget->windowHandle()->startSystemMove();
+            }
+            break;
+        case SC_MINIMIZE:
+            if (w->widget != nullptr) {
+                w->widget->showMinimized();
+            }
+            break;
+        case SC_RESTORE:
+            if (w->widget != nullptr) {
+                w->widget->showNormal();
+            }
+            break;
+        case SC_KEYMENU:
+            // Alt+Space opens the system menu; Alt and a letter would open the
+            // menu bar, which a dialog has not.
+            if (lparam == ' ') {
+                open_system_menu(w, client_origin(w));
+            } else if (lparam != 0) {
+                MessageBeep(0);
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QString window_text(const ui_window* w) {
+    if (w->kind == window_kind::dialog || w->widget == nullptr) {
+        return w->widget != nullptr ? w->widget->windowTitle() : QString();
+    }
+    return w->text;
+}
+
+void set_window_text(ui_window* w, const QString& text) {
+    if (w->widget == nullptr) {
+        return;
+    }
+    switch (w->kind) {
+        case window_kind::button:
+            w->text = text;
+            if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
+                set_button_text(button, text);
+            }
+            break;
+        case window_kind::static_text:
+            w->text = text;
+            if (auto* label = qobject_cast<QLabel*>(w->widget.data())) {
+                label->setText(control_text(text, (w->style & SS_NOPREFIX) != 0));
+            }
+            break;
+        case window_kind::static_icon:
+            w->text = text;
+            break;
+        default:
+            w->widget->setWindowTitle(text);
+            break;
+    }
+}
+
+LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr) {
+        return 0;
+    }
+    bool dialog = w->kind == window_kind::dialog;
     switch (message) {
+        case WM_SETTEXT:
+            set_window_text(w, unicode ? from_wide(reinterpret_cast<const WCHAR*>(lparam))
+                                       : from_ansi(reinterpret_cast<const char*>(lparam)));
+            return TRUE;
+        case WM_GETTEXT:
+            return unicode ? copy_text_out(window_text(w), reinterpret_cast<WCHAR*>(lparam),
+                                           static_cast<int>(wparam))
+                           : copy_text_out(window_text(w), reinterpret_cast<char*>(lparam),
+                                           static_cast<int>(wparam));
+        case WM_GETTEXTLENGTH: {
+            QString text = window_text(w);
+            return unicode ? static_cast<LRESULT>(text.size()) : static_cast<LRESULT>(to_ansi(text).size());
+        }
         case WM_PAINT: {
             PAINTSTRUCT ps;
-            if (BeginPaint(handle, &ps) != nullptr) {
+            if (dialog && BeginPaint(handle, &ps) != nullptr) {
                 EndPaint(handle, &ps);
             }
             return 0;
         }
         case WM_ERASEBKGND:
         case WM_ICONERASEBKGND:
-            return erase_background(w, reinterpret_cast<HDC>(wparam));
+            return dialog ? erase_background(w, reinterpret_cast<HDC>(wparam)) : 0;
         case WM_SETICON: {
             HICON icon = reinterpret_cast<HICON>(lparam);
             HICON previous;
@@ -76,68 +170,31 @@ LRESULT dialog_default_proc(ui_window* w, UINT message, WPARAM wparam, LPARAM lp
         }
         case WM_GETICON:
             return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? w->icon_big : w->icon_small);
-        case WM_CLOSE: {
-            // The close box cancels a dialog.
-            HWND cancel = GetDlgItem(handle, IDCANCEL);
-            SendMessageA(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(cancel));
+        case WM_CLOSE:
+            DestroyWindow(handle);
             return 0;
-        }
+        case WM_SYSKEYDOWN:
+            // Alt+F4 closes the top-level window.
+            if (wparam == VK_F4 && (lparam & (1L << 29)) != 0) {
+                SendMessageW(top_handle(w), WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCHAR:
+            SendMessageW(top_handle(w), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wparam));
+            return 0;
         case WM_SYSCOMMAND:
-            switch (wparam & kSystemCommandMask) {
-                case SC_CLOSE:
-                    SendMessageA(handle, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MOVE:
-                    if (w->widget != nullptr && w->widget->windowHandle() != nullptr) {
-                        w->widget->windowHandle()->startSystemMove();
-                    }
-                    break;
-                case SC_MINIMIZE:
-                    if (w->widget != nullptr) {
-                        w->widget->showMinimized();
-                    }
-                    break;
-                case SC_RESTORE:
-                    if (w->widget != nullptr) {
-                        w->widget->showNormal();
-                    }
-                    break;
-                case SC_KEYMENU:
-                    open_system_menu(w, client_origin(w));
-                    break;
-                default:
-                    break;
+            return w->parent == nullptr ? system_command(w, wparam, lparam) : 0;
+        case WM_RBUTTONDOWN:
+            // The title bar is the window manager's: the client area's right
+            // button opens the system menu instead.
+            if (dialog && w->parent == nullptr) {
+                QPoint at = client_origin(w) + QPoint(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+                open_system_menu(w, at);
             }
             return 0;
-        case WM_SETTEXT:
-            if (w->widget != nullptr) {
-                w->widget->setWindowTitle(from_ansi(reinterpret_cast<const char*>(lparam)));
-            }
-            return TRUE;
-        case WM_INITDIALOG:
-            return TRUE;
         default:
             return 0;
     }
-}
-
-}  // namespace
-
-LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr) {
-        return 0;
-    }
-    if (w->kind == window_kind::dialog) {
-        return dialog_default_proc(w, message, wparam, lparam);
-    }
-    if (w->kind == window_kind::button && message == BM_CLICK) {
-        if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) {
-            button->click();
-        }
-    }
-    return 0;
 }
 
 }  // namespace orvik_ui

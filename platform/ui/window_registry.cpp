@@ -1,5 +1,4 @@
-// The window registry: handles, the widgets behind them, their lifetime, and
-// sending messages to them.
+// The window registry: handles, the widgets behind them, their lifetime.
 #include "ui_internal.h"
 
 #include <algorithm>
@@ -20,8 +19,6 @@ registry& reg() {
     static registry* r = new registry;
     return *r;
 }
-
-MSG g_current = {};
 
 }  // namespace
 
@@ -148,21 +145,11 @@ int live_window_count() {
     return static_cast<int>(reg().windows.size());
 }
 
-const MSG* current_message() {
-    return &g_current;
-}
-
-LRESULT send_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam) {
-    busy_guard guard(w);
-    MSG saved = g_current;
-    g_current.hwnd = w->handle;
-    g_current.message = message;
-    g_current.wParam = wparam;
-    g_current.lParam = lparam;
-    LRESULT result = w->object != nullptr ? w->object->WindowProc(message, wparam, lparam)
-                                          : default_window_proc(w->handle, message, wparam, lparam);
-    g_current = saved;
-    return result;
+ui_window* top_of(ui_window* w) {
+    while (w->parent != nullptr) {
+        w = w->parent;
+    }
+    return w;
 }
 
 }  // namespace orvik_ui
@@ -170,14 +157,6 @@ LRESULT send_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam) {
 using namespace orvik_ui;
 
 extern "C" {
-
-LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr) {
-        return 0;
-    }
-    return send_message(w, message, wparam, lparam);
-}
 
 BOOL WINAPI IsWindow(HWND handle) {
     return find_window(handle) != nullptr;

@@ -2,7 +2,8 @@
 // as its user on the offscreen platform: presses the load button, says whether
 // the window then shows the expected course and which message boxes appeared,
 // places the robot on the road, presses one arrow key (two lines in the log)
-// and ends the program with its own exit button. The program itself is the
+// and ends the program with its own exit button, each step once the program
+// has handled the input of the one before. The program itself is the
 // packaged one, unchanged.
 //
 // ORVIK_PROBE_REPORT names the file for the findings, one per line;
@@ -70,52 +71,97 @@ QImage grab(QWidget* window) {
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A left click on a road pixel away from the course's edges, so that the
-// robot's look-ahead stays on the course; the window should then show the
-// robot's green body there.
-void place_robot(QWidget* window, const QImage& course, QPoint at) {
+// The road pixel away from the course's edges where the robot is placed, so
+// that its look-ahead stays on the course; null when the course has no road.
+QPoint road_point(const QImage& course) {
     const int margin = 2;
     for (int y = margin; y < course.height() - margin; ++y) {
         for (int x = margin; x < course.width() - margin; ++x) {
-            if ((course.pixel(x, y) & 0xFFFFFFu) != 0xFF0000u) {
-                continue;
+            if ((course.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u) {
+                return QPoint(x, y);
             }
-            QPoint point = at + QPoint(x, y);
-            QWidget* target = window->childAt(point) ? window->childAt(point) : window;
-            QPoint local = target->mapFrom(window, point);
-            QPoint global = window->mapToGlobal(point);
-            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &release);
-            QRgb shown = grab(window).pixel(point) & 0xFFFFFFu;
-            say(QStringLiteral("robot %1 at %2,%3")
-                    .arg(shown == 0x00FF00u ? QStringLiteral("placed") : QStringLiteral("not shown"))
-                    .arg(x)
-                    .arg(y));
-            return;
         }
     }
-    say(QStringLiteral("no road on the course"));
+    return QPoint(-1, -1);
 }
 
-void drive(QPointer<QWidget> window) {
-    QPushButton* load = window ? button(window, QStringLiteral("Bitmap読み込み")) : nullptr;
-    if (load == nullptr) {
-        say(QStringLiteral("no load button"));
+// A left click on that road pixel.
+void place_robot(QWidget* window, const QImage& course, QPoint at) {
+    QPoint road = road_point(course);
+    if (road.x() < 0) {
         return;
     }
-    say(QStringLiteral("load pressed"));
-    load->click();  // the load command runs here, message boxes included
+    QPoint point = at + road;
+    QWidget* target = window->childAt(point) ? window->childAt(point) : window;
+    QPoint local = target->mapFrom(window, point);
+    QPoint global = window->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Whether the window then shows the robot's green body there.
+void report_robot(QWidget* window, const QImage& course, QPoint at) {
+    QPoint road = road_point(course);
+    if (road.x() < 0) {
+        say(QStringLiteral("no road on the course"));
+        return;
+    }
+    QRgb shown = grab(window).pixel(at + road) & 0xFFFFFFu;
+    say(QStringLiteral("robot %1 at %2,%3")
+            .arg(shown == 0x00FF00u ? QStringLiteral("placed") : QStringLiteral("not shown"))
+            .arg(road.x())
+            .arg(road.y()));
+}
+
+// Runs `step` once the program's loop has handled what the step before gave
+// it: a queued call runs only while the program waits for input.
+template <class F>
+void then(QWidget* window, F step) {
+    QMetaObject::invokeMethod(window, step, Qt::QueuedConnection);
+}
+
+void press(QWidget* target) {
+    QPoint local = target->rect().center();
+    QPoint global = target->mapToGlobal(local);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &up);
+}
+
+void finish(QPointer<QWidget> window) {
+    QPushButton* quit = window ? button(window, QStringLiteral("終了")) : nullptr;
+    if (quit == nullptr) {
+        say(QStringLiteral("no exit button"));
+        return;
+    }
+    say(QStringLiteral("exit pressed"));
+    press(quit);
+}
+
+void drive_key(QPointer<QWidget> window) {
     if (window == nullptr) {
         say(QStringLiteral("window gone"));
         return;
     }
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &up);
+    say(QStringLiteral("key pressed"));
+    then(window, [window] { finish(window); });
+}
 
+void check_course(QPointer<QWidget> window) {
+    if (window == nullptr) {
+        say(QStringLiteral("window gone"));
+        return;
+    }
     QImage course(QString::fromLocal8Bit(qgetenv("ORVIK_PROBE_COURSE")));
     course = course.convertToFormat(QImage::Format_RGB32);
     QPoint at;
@@ -128,6 +174,13 @@ void drive(QPointer<QWidget> window) {
                 .arg(at.x())
                 .arg(at.y()));
         place_robot(window, course, at);
+        then(window, [window, course, at] {
+            if (window != nullptr) {
+                report_robot(window, course, at);
+            }
+            then(window, [window] { drive_key(window); });
+        });
+        return;
     } else {
         QImage shown = grab(window);
         say(QStringLiteral("course not shown: window %1x%2, course %3x%4")
@@ -136,21 +189,18 @@ void drive(QPointer<QWidget> window) {
                 .arg(course.width())
                 .arg(course.height()));
     }
+    then(window, [window] { drive_key(window); });
+}
 
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-    say(QStringLiteral("key pressed"));
-
-    QPushButton* quit = button(window, QStringLiteral("終了"));
-    if (quit == nullptr) {
-        say(QStringLiteral("no exit button"));
+void drive(QPointer<QWidget> window) {
+    QPushButton* load = window ? button(window, QStringLiteral("Bitmap読み込み")) : nullptr;
+    if (load == nullptr) {
+        say(QStringLiteral("no load button"));
         return;
     }
-    say(QStringLiteral("exit pressed"));
-    quit->click();
+    say(QStringLiteral("load pressed"));
+    press(load);  // the load command runs once the program reads the click
+    then(window, [window] { check_course(window); });
 }
 
 class probe : public QObject {

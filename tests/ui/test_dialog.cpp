@@ -255,7 +255,7 @@ TEST_F(dialog_test, WindowGetsTheDecorationsItsStyleAsksForAndNoOthers) {
                          row{kBoxesDialog, true, true, false}}) {
         probe_dialog dlg(r.id);
         orvik_test_run_modal(dlg, [&](HWND) {
-            QWidget* shown = QApplication::activeModalWidget();
+            QWidget* shown = shown_modal_widget();
             ASSERT_NE(shown, nullptr);
             Qt::WindowFlags flags = shown->windowFlags();
             EXPECT_TRUE(flags & Qt::WindowTitleHint) << "dialog " << r.id;
@@ -306,7 +306,7 @@ TEST_F(dialog_test, SetIconReturnsThePreviousIcon) {
         EXPECT_EQ(dlg.SetIcon(icon, FALSE), nullptr);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_SETICON, ICON_BIG, 0)), icon);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_SMALL, 0)), icon);
-        QWidget* shown = QApplication::activeModalWidget();
+        QWidget* shown = shown_modal_widget();
         ASSERT_NE(shown, nullptr);
         EXPECT_FALSE(shown->windowIcon().isNull()) << "the icon becomes the window's";
     });

@@ -250,7 +250,7 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
 // ---- The default button and the focus, as shown --------------------------
 
 QPushButton* button_with_text(const QString& text) {
-    QWidget* shown = QApplication::activeModalWidget();
+    QWidget* shown = shown_modal_widget();
     if (shown == nullptr) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QWidget>
 
 namespace ui_test {
 
@@ -213,6 +214,26 @@ RECT dialog_units_to_pixels(const unit_rect& r) {
     out.right = out.left + round_div(r.cx * base_x / 4);
     out.bottom = out.top + round_div(r.cy * base_y / 8);
     return out;
+}
+
+QWidget* shown_modal_widget() {
+    HWND modal = orvik_test_active_modal();
+    if (modal == nullptr) {
+        return nullptr;
+    }
+    // The visible top-level window whose title is the modal window's.
+    char title[256] = {};
+    GetWindowTextA(modal, title, sizeof title);
+    int n = MultiByteToWideChar(CP_ACP, 0, title, -1, nullptr, 0);
+    std::vector<WCHAR> wide(static_cast<size_t>(n > 0 ? n : 1), 0);
+    MultiByteToWideChar(CP_ACP, 0, title, -1, wide.data(), n);
+    QString wanted = QString::fromUtf16(wide.data());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == wanted) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 RECT child_rect(HWND dialog, HWND child) {

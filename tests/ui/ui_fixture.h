@@ -10,6 +10,8 @@
 #include <orvik_resources.h>
 #include <orvik_ui_test.h>
 
+class QWidget;
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +119,9 @@ RECT dialog_units_to_pixels(const unit_rect& r);
 
 // The rectangle of `child` in the client coordinates of `dialog`.
 RECT child_rect(HWND dialog, HWND child);
+
+// The Qt window shown for the innermost modal window open, null for none.
+QWidget* shown_modal_widget();
 
 }  // namespace ui_test
 

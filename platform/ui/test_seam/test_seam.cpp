@@ -1,6 +1,7 @@
 // The test seam (orvik_ui_test.h): dialogs in-process, input through Qt's
 // normal delivery, pixels as shown, message boxes answered and recorded.
 #include "orvik_ui_test.h"
+#include "script_runner.h"
 #include "ui_internal.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <deque>
 
 using namespace orvik_ui;
+using orvik_test_seam::wait_for_loop;
 
 namespace {
 
@@ -42,7 +44,13 @@ std::vector<std::string> g_save_dialogs;
 void answer(ui_window* w) {
     HWND handle = w->handle;
     if (w->kind == window_kind::dialog) {
-        if (!w->ended) {
+        if (w->ended || w->destroying) {
+            return;
+        }
+        // The framework's own end of the dialog, so that its loop ends too.
+        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
+            dialog->EndDialog(IDCANCEL);
+        } else {
             EndDialog(handle, IDCANCEL);
         }
         return;
@@ -78,17 +86,22 @@ void modal_shown(ui_window* w) {
         if (focus != nullptr && QApplication::focusWidget() != focus) {
             focus->setFocus(Qt::OtherFocusReason);
         }
-    }
-    if (!g_scripts.empty()) {
-        std::function<void(HWND)> script = std::move(g_scripts.front().run);
-        g_scripts.pop_front();
-        if (script) {
-            script(handle);
+        // What showing it asked for (its first paint) is done before the script.
+        QCoreApplication::processEvents();
+        if (find_window(handle) == nullptr) {
+            return;
         }
     }
-    if (ui_window* still = find_window(handle)) {
-        answer(still);
+    std::function<void(HWND)> script;
+    if (!g_scripts.empty()) {
+        script = std::move(g_scripts.front().run);
+        g_scripts.pop_front();
     }
+    orvik_test_seam::start_script(handle, std::move(script), [](HWND h) {
+        if (ui_window* still = find_window(h)) {
+            answer(still);
+        }
+    });
 }
 
 void menu_shown(QMenu* menu, ui_window*) {
@@ -216,6 +229,8 @@ void orvik_test_init() {
             g_boxes.emplace_back(caption, text);
         };
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
+        g_hooks.idle = &orvik_test_seam::resume_on;
+        g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
         g_hooks.save_file = [](const std::string& title, const std::string& initial, std::string& path) {
             g_save_dialogs.push_back(title);
             if (g_save_answers.empty()) {
@@ -280,6 +295,7 @@ void orvik_test_key(UINT vk, int modifiers) {
         QKeyEvent release(QEvent::KeyRelease, stroke.key, mods, stroke.text);
         QCoreApplication::sendEvent(after, &release);
     }
+    wait_for_loop();
 }
 
 void orvik_test_click(HWND handle, int client_x, int client_y, bool right) {
@@ -303,6 +319,7 @@ void orvik_test_click(HWND handle, int client_x, int client_y, bool right) {
         QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(guarded, &release);
     }
+    wait_for_loop();
 }
 
 HWND orvik_test_focus() {
@@ -370,7 +387,7 @@ std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND hand
     const std::vector<menu_item>* items = menu_items(GetSystemMenu(handle, FALSE));
     if (items != nullptr) {
         for (const menu_item& i : *items) {
-            out.emplace_back(static_cast<UINT>(i.id), i.text);
+            out.emplace_back(static_cast<UINT>(i.id), i.ansi);
         }
     }
     return out;
@@ -408,4 +425,5 @@ void orvik_test_process_events() {
     QCoreApplication::processEvents();
     // Widgets whose deletion waited for their own handler to return.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    wait_for_loop();
 }

@@ -1,0 +1,28 @@
+// Scripts of the test seam run on stacks of their own, inside the loop that
+// is pumping: a script that has given input waits, off its stack, until that
+// loop has handled what the input queued, as a test written in straight
+// lines expects.
+#ifndef ORVIK_TEST_SEAM_SCRIPT_RUNNER_H
+#define ORVIK_TEST_SEAM_SCRIPT_RUNNER_H
+
+#include <windows.h>
+
+#include <functional>
+
+namespace orvik_test_seam {
+
+// Runs `script(window)` then `after(window)` on a stack of its own, from the
+// loop waiting now; returns when it has finished or waits.
+void start_script(HWND window, std::function<void(HWND)> script, std::function<void(HWND)> after);
+// From inside a script: waits until its loop has nothing queued. Returns at
+// once outside a script, when nothing is queued, or when the script's window
+// is hidden (no loop of its own runs for it any more).
+void wait_for_loop();
+// A loop is idle: resumes the script waiting on it, true when there was one.
+bool resume_on(const void* loop);
+// `window` is going: its waiting scripts go on to their end now.
+void finish_scripts_of(HWND window);
+
+}  // namespace orvik_test_seam
+
+#endif
