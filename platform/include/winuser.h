@@ -284,8 +284,10 @@ extern "C" {
 #define MF_UNCHECKED 0x00000000u
 #define MF_GRAYED 0x00000001u
 #define MF_DISABLED 0x00000002u
+#define MF_BITMAP 0x00000004u
 #define MF_CHECKED 0x00000008u
 #define MF_POPUP 0x00000010u
+#define MF_OWNERDRAW 0x00000100u
 #define MF_BYPOSITION 0x00000400u
 #define MF_SEPARATOR 0x00000800u
 
@@ -390,11 +392,21 @@ BOOL WINAPI EnableWindow(HWND window, BOOL enable);
 BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI DestroyWindow(HWND window);
 HWND WINAPI GetParent(HWND window);
+// GetWindow's relations
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+HWND WINAPI GetWindow(HWND window, UINT relation);
 HWND WINAPI GetDlgItem(HWND dialog, int id);
 int WINAPI GetDlgCtrlID(HWND window);
 HWND WINAPI SetFocus(HWND window);
 HWND WINAPI GetFocus(void);
 HWND WINAPI GetActiveWindow(void);
+// Activates a top-level window; the previously active one, null for none.
+HWND WINAPI SetActiveWindow(HWND window);
 // High bit set while the key is down (the modifier keys of the input being handled).
 SHORT WINAPI GetKeyState(int vk);
 LONG WINAPI GetWindowLongA(HWND window, int index);

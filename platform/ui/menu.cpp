@@ -201,7 +201,7 @@ BOOL append_menu(HMENU handle, UINT flags, UINT_PTR id, const QString* text, con
         m->items.push_back({MF_SEPARATOR, 0, QString(), std::string()});
         return TRUE;
     }
-    if ((flags & MF_POPUP) || text == nullptr) {
+    if ((flags & (MF_POPUP | MF_BITMAP | MF_OWNERDRAW)) || text == nullptr) {
         return FALSE;  // submenus and owner-drawn items are not part of this layer
     }
     m->items.push_back({flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED), id, *text,

@@ -143,6 +143,43 @@ HWND WINAPI GetParent(HWND handle) {
     return w->parent != nullptr ? w->parent->handle : w->owner;
 }
 
+HWND WINAPI GetWindow(HWND handle, UINT relation) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr) {
+        SetLastError(1400);
+        return nullptr;
+    }
+    if (relation == GW_OWNER) {
+        return w->parent == nullptr ? w->owner : nullptr;
+    }
+    if (relation == GW_CHILD) {
+        return w->children.empty() ? nullptr : w->children.front()->handle;
+    }
+    // Siblings: the controls of one dialog, in template order. Top-level
+    // windows are the window manager's to order.
+    if (w->parent == nullptr) {
+        return nullptr;
+    }
+    const std::vector<ui_window*>& siblings = w->parent->children;
+    size_t at = 0;
+    while (at < siblings.size() && siblings[at] != w) {
+        ++at;
+    }
+    switch (relation) {
+        case GW_HWNDFIRST:
+            return siblings.front()->handle;
+        case GW_HWNDLAST:
+            return siblings.back()->handle;
+        case GW_HWNDNEXT:
+            return at + 1 < siblings.size() ? siblings[at + 1]->handle : nullptr;
+        case GW_HWNDPREV:
+            return at > 0 && at < siblings.size() ? siblings[at - 1]->handle : nullptr;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+    }
+}
+
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
     ui_window* w = find_window(dialog);
     if (w == nullptr) {
@@ -180,6 +217,25 @@ HWND WINAPI SetFocus(HWND handle) {
 HWND WINAPI GetActiveWindow(void) {
     ui_window* w = window_of_widget(QApplication::activeWindow());
     return w != nullptr ? w->handle : nullptr;
+}
+
+HWND WINAPI SetActiveWindow(HWND handle) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->widget == nullptr) {
+        SetLastError(1400);
+        return nullptr;
+    }
+    HWND previous = GetActiveWindow();
+    QWidget* top = top_of(w)->widget;
+    if (top != nullptr && top->isVisible()) {
+        // Where the toolkit allows, its own idea of the active window follows
+        // at once, so that the next key reaches it.
+        top->activateWindow();
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        QApplication::setActiveWindow(top);
+#endif
+    }
+    return previous;
 }
 
 BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {

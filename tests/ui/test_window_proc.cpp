@@ -236,5 +236,44 @@ TEST_F(window_proc_test, MouseReleasedOutsideTheButtonDoesNotClick) {
     g_script = nullptr;
 }
 
+TEST_F(window_proc_test, GetWindowWalksTheOwnerAndTheControlsInTemplateOrder) {
+    dialog_script s;
+    made_dialog owner(s);
+    HWND owned = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), owner.handle, scripted_proc, 77);
+    ASSERT_NE(owned, nullptr);
+    HWND ok = GetDlgItem(owner.handle, IDOK);
+    HWND second = GetDlgItem(owner.handle, kSecondButton);
+    HWND cancel = GetDlgItem(owner.handle, IDCANCEL);
+    struct relation_case {
+        const char* name;
+        HWND from;
+        UINT relation;
+        HWND expected;
+    };
+    const relation_case cases[] = {
+        {"owner of an owned dialog", owned, GW_OWNER, owner.handle},
+        {"owner of an unowned one", owner.handle, GW_OWNER, nullptr},
+        {"first control", owner.handle, GW_CHILD, ok},
+        {"next control", ok, GW_HWNDNEXT, second},
+        {"previous control", cancel, GW_HWNDPREV, second},
+        {"first of the siblings", cancel, GW_HWNDFIRST, ok},
+        {"no control", owned, GW_CHILD, nullptr},
+    };
+    for (const relation_case& c : cases) {
+        EXPECT_EQ(GetWindow(c.from, c.relation), c.expected) << c.name;
+    }
+    DestroyWindow(owned);
+}
+
+TEST_F(window_proc_test, SetActiveWindowActivatesAndGivesThePreviousOne) {
+    dialog_script s;
+    made_dialog first(s);
+    made_dialog second(s);
+    SetActiveWindow(first.handle);
+    EXPECT_EQ(GetActiveWindow(), first.handle);
+    EXPECT_EQ(SetActiveWindow(second.handle), first.handle);
+    EXPECT_EQ(GetActiveWindow(), second.handle);
+}
+
 }  // namespace
 }  // namespace ui_test
