@@ -69,6 +69,11 @@ const menu_item* item_at(const menu* m, UINT item, UINT flags) {
     return nullptr;
 }
 
+const menu_item* item_of(HMENU handle, UINT item, UINT flags) {
+    const menu* m = find_menu(handle);
+    return m != nullptr ? item_at(m, item, flags) : nullptr;
+}
+
 }  // namespace
 
 void destroy_menu(HMENU handle) {
@@ -238,8 +243,7 @@ UINT WINAPI GetMenuItemID(HMENU handle, int position) {
 }
 
 int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT flags) {
-    menu* m = find_menu(handle);
-    const menu_item* i = m != nullptr ? item_at(m, item, flags) : nullptr;
+    const menu_item* i = item_of(handle, item, flags);
     if (i == nullptr) {
         return 0;
     }
@@ -254,8 +258,7 @@ int WINAPI GetMenuStringA(HMENU handle, UINT item, LPSTR text, int size, UINT fl
 }
 
 int WINAPI GetMenuStringW(HMENU handle, UINT item, LPWSTR text, int size, UINT flags) {
-    menu* m = find_menu(handle);
-    const menu_item* i = m != nullptr ? item_at(m, item, flags) : nullptr;
+    const menu_item* i = item_of(handle, item, flags);
     if (i == nullptr) {
         return 0;
     }

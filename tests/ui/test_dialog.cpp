@@ -195,14 +195,14 @@ TEST_F(dialog_test, NestedModalDialogsRunInsideTheOuterOne) {
             EXPECT_EQ(orvik_test_active_modal(), nested);
             EXPECT_TRUE(IsWindow(h)) << "the outer dialog lives on under the inner one";
             EXPECT_EQ(GetParent(nested), h) << "the inner dialog is owned by the outer one";
-            EndDialog(nested, 5);
+            end_dialog(nested, 5);
         });
         orvik_test_click(h, 0, 0);  // misses the buttons: a plain click
         SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
         EXPECT_EQ(inner_result, 5);
         EXPECT_FALSE(IsWindow(inner_handle));
         EXPECT_EQ(orvik_test_active_modal(), h);
-        EndDialog(h, IDOK);
+        end_dialog(h, IDOK);
     });
     EXPECT_EQ(outer_result, IDOK);
     EXPECT_EQ(orvik_test_dialogs_shown(), (std::vector<UINT>{kButtonsDialog, kPlainDialog}));

@@ -142,7 +142,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
             inner_focus = orvik_test_focus();
             EXPECT_EQ(inner_focus, GetDlgItem(shown, IDOK)) << "the nested dialog has the focus";
             change_focused();
-            EndDialog(shown, IDOK);
+            end_dialog(shown, IDOK);
         });
         EXPECT_EQ(inner.DoModal(), IDOK);
     };
@@ -171,7 +171,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
         EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_RIGHT}) << "and reaches the window's handler";
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after));
         dialog = nullptr;
-        EndDialog(h, IDOK);
+        end_dialog(h, IDOK);
     });
 }
 
@@ -230,7 +230,7 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
             EXPECT_EQ(GetActiveWindow(), h);
             inner_focus_after_box = orvik_test_focus();
             EXPECT_EQ(filtered_right_arrow(), inner_focus_after_box);
-            EndDialog(h, IDOK);
+            end_dialog(h, IDOK);
         });
         inner.DoModal();
     };

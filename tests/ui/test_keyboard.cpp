@@ -87,7 +87,7 @@ TEST_P(dialog_key, FilterDecidesBeforeTheDialogsHandling) {
         }
         last = dlg.events.back();
         if (open_after_key) {
-            EndDialog(h, 0);
+            end_dialog(h, 0);
         }
     });
     EXPECT_EQ(result, c.result);
@@ -194,7 +194,7 @@ TEST_F(keyboard_test, FilterCanRouteControlKeysToTheDialog) {
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
         EXPECT_TRUE(IsWindow(h));
         dialog = nullptr;
-        EndDialog(h, 9);
+        end_dialog(h, 9);
     });
     EXPECT_EQ(result, 9);
     EXPECT_EQ(dlg.keys_down,

@@ -34,7 +34,7 @@ TEST_F(lifetime_test, WidgetAtTheAddressOfADeletedOneIsNotItsWindow) {
         EXPECT_NE(GetFocus(), second) << "the new widget inherited the deleted control's window";
         EXPECT_EQ(GetFocus(), h) << "a widget of its own inside the dialog belongs to the dialog";
         delete fresh;
-        EndDialog(h, IDOK);
+        end_dialog(h, IDOK);
     });
 }
 
@@ -59,7 +59,7 @@ TEST_F(lifetime_test, SecondApplicationObjectFiltersTheKeys) {
                 f.code == MSGF_DIALOGBOX && f.msg.message == WM_KEYDOWN && f.msg.wParam == VK_RIGHT;
         }
         EXPECT_TRUE(filtered_key) << "the key passed the message filter";
-        EndDialog(h, IDOK);
+        end_dialog(h, IDOK);
     });
 }
 

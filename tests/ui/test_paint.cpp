@@ -291,7 +291,7 @@ TEST_P(paint_context, OutlivesTheBufferItWasMadeOn) {
             }
         }
         EXPECT_EQ(wrong, 0) << "what the first paint drew after the resize is shown";
-        EndDialog(h, IDOK);
+        end_dialog(h, IDOK);
     });
     EXPECT_FALSE(first);
     EXPECT_EQ(drawn_wrong, 0) << "the context drew on a live surface";

@@ -216,6 +216,14 @@ RECT dialog_units_to_pixels(const unit_rect& r) {
     return out;
 }
 
+void end_dialog(HWND h, INT_PTR result) {
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(h))) {
+        dialog->EndDialog(static_cast<int>(result));
+    } else {
+        EndDialog(h, result);
+    }
+}
+
 QWidget* shown_modal_widget() {
     HWND modal = orvik_test_active_modal();
     if (modal == nullptr) {

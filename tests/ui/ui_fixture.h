@@ -120,6 +120,11 @@ RECT dialog_units_to_pixels(const unit_rect& r);
 // The rectangle of `child` in the client coordinates of `dialog`.
 RECT child_rect(HWND dialog, HWND child);
 
+// Ends the modal run of dialog `h` as its code would: through its framework
+// object when it has one (which ends the framework's loop too), else with
+// the platform's EndDialog.
+void end_dialog(HWND h, INT_PTR result);
+
 // The Qt window shown for the innermost modal window open, null for none.
 QWidget* shown_modal_widget();
 

@@ -22,7 +22,8 @@
 
 // Creates the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise)
 // and does the start-up steps of the platform's entry point short of
-// InitInstance: the application name, the bell. Idempotent.
+// InitInstance: the application name, the bell, a queue with no WM_QUIT left
+// by a program run before. Idempotent.
 void orvik_test_init();
 
 // Runs dlg.DoModal(); `script` runs inside the modal loop once the window is

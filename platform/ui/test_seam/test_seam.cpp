@@ -244,6 +244,11 @@ void orvik_test_init() {
         g_initialised = true;
     }
     startup();
+    // A program starts with nothing queued: the end of a program run before
+    // (its main window gone) leaves no WM_QUIT behind.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 }
 
 INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
