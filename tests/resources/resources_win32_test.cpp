@@ -1,7 +1,7 @@
 // The program's resources as the resource compiler builds them into an
 // executable (this test program carries the same script), read back through
-// the system's own calls: strings in UTF-16, the dialog templates, the icon
-// at both sizes and the version block.
+// the system's own calls: strings in UTF-16, the dialog templates and their
+// font, the icon at both sizes and the version block.
 #include <windows.h>
 
 #include <cstdio>
@@ -238,6 +238,51 @@ TEST(WindowsResources, IconAtBothSizes) {
         DeleteObject(info.hbmMask);
         DestroyIcon(image);
     }
+}
+
+// The dialogs' font as the system gives it: under its own name, with the
+// glyphs of the dialogs' texts, and proportional, as the layout in dialog
+// units expects (a monospaced stand-in would widen every text).
+TEST(WindowsResources, DialogFontWithItsGlyphs) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    for (const expected_dialog& e : kExpectedDialogs) {
+        SCOPED_TRACE("dialog " + std::to_string(e.id));
+        std::wstring face = wide(e.font_face);
+        HFONT font =
+            CreateFontW(-MulDiv(e.font_size, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+        ASSERT_NE(font, nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        wchar_t chosen[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, chosen);
+        EXPECT_EQ(std::wstring(chosen), face);
+        std::wstring texts = wide(e.caption);
+        for (int i = 0; i < e.control_count; ++i) {
+            if (e.controls[i].text != nullptr) {
+                texts += wide(e.controls[i].text);
+            }
+        }
+        std::vector<WORD> glyphs(texts.size());
+        EXPECT_EQ(GetGlyphIndicesW(dc, texts.c_str(), int(texts.size()), glyphs.data(),
+                                   GGI_MARK_NONEXISTING_GLYPHS),
+                  DWORD(texts.size()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for U+" << std::hex << unsigned(texts[i]);
+        }
+        TEXTMETRICW metrics = {};
+        ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+        EXPECT_TRUE(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH)
+            << "monospaced (the bit means variable pitch)";
+        INT narrow = 0, wide_letter = 0;
+        GetCharWidth32W(dc, L'i', L'i', &narrow);
+        GetCharWidth32W(dc, L'W', L'W', &wide_letter);
+        EXPECT_LT(narrow, wide_letter);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    DeleteDC(dc);
 }
 
 std::wstring version_text(const std::vector<BYTE>& block, const wchar_t* name) {
