@@ -34,6 +34,8 @@ if(WIN32)
     set_source_files_properties(${dir}/Orvik.rc TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
                                 ${dir}/res/orvik.ico)
   endfunction()
+  # The zip that ships the program.
+  include(${PROJECT_SOURCE_DIR}/packaging/windows_zip.cmake)
   return()
 endif()
 
