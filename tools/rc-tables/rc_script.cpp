@@ -478,16 +478,16 @@ bool reader::read_header(const std::string& path, int depth) {
         if (directive.compare(0, 6, "define") == 0 && directive.size() > 6 && is_blank(directive[6])) {
             define(directive.substr(6), path, at);
         } else if (directive.compare(0, 7, "include") == 0) {
-            std::string spec = trimmed(directive.substr(7));
-            if (spec.size() < 2) {
+            std::string operand = trimmed(directive.substr(7));
+            if (operand.size() < 2) {
                 continue;
             }
-            bool quoted = spec[0] == '"';
-            size_t close = spec.find(quoted ? '"' : '>', 1);
-            if ((!quoted && spec[0] != '<') || close == std::string::npos) {
+            bool quoted = operand[0] == '"';
+            size_t close = operand.find(quoted ? '"' : '>', 1);
+            if ((!quoted && operand[0] != '<') || close == std::string::npos) {
                 continue;
             }
-            std::string found = find_header(spec.substr(1, close - 1), quoted, folder_of(path));
+            std::string found = find_header(operand.substr(1, close - 1), quoted, folder_of(path));
             // The system's own headers (not among the folders) hold no constant
             // of a script's.
             if (!found.empty() && !read_header(found, depth + 1)) {
@@ -522,14 +522,14 @@ bool reader::read_lines() {
             std::string why;
             std::string directive = trimmed(l.substr(i + 1));
             if (directive.compare(0, 7, "include") == 0) {
-                std::string spec = trimmed(directive.substr(7));
-                bool quoted = !spec.empty() && spec[0] == '"';
-                size_t close = spec.size() > 1 ? spec.find(quoted ? '"' : '>', 1) : std::string::npos;
-                if ((!quoted && (spec.empty() || spec[0] != '<')) || close == std::string::npos ||
-                    !trimmed(spec.substr(close + 1)).empty()) {
+                std::string operand = trimmed(directive.substr(7));
+                bool quoted = !operand.empty() && operand[0] == '"';
+                size_t close = operand.size() > 1 ? operand.find(quoted ? '"' : '>', 1) : std::string::npos;
+                if ((!quoted && (operand.empty() || operand[0] != '<')) || close == std::string::npos ||
+                    !trimmed(operand.substr(close + 1)).empty()) {
                     return fail(at, "#include needs \"file\" or <file>");
                 }
-                std::string name = spec.substr(1, close - 1);
+                std::string name = operand.substr(1, close - 1);
                 std::string found = find_header(name, quoted, folder_of(path_));
                 if (found.empty()) {
                     return fail(at, "cannot find the header " + name);
@@ -1128,11 +1128,11 @@ bool reader::version(int at) {
             unsigned* parts = at_keyword("FILEVERSION") ? v.file_version : v.product_version;
             ++pos_;
             for (int i = 0; i < 4; ++i) {
-                int64_t part;
-                if (!number_in(0, 0xFFFF, "version part", part)) {
+                int64_t number;
+                if (!number_in(0, 0xFFFF, "version number", number)) {
                     return false;
                 }
-                parts[i] = unsigned(part);
+                parts[i] = unsigned(number);
                 if (!at_punct(',')) {
                     break;
                 }

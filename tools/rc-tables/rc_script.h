@@ -1,4 +1,4 @@
-// Reads a resource script: the part of the language that Orvik's script uses
+// Reads a resource script: the subset of the language that Orvik's script uses
 // (DIALOGEX with push buttons, texts and CONTROL lines, STRINGTABLE, ICON
 // from a 32-bit icon file, VERSIONINFO, LANGUAGE), with #include, #define and
 // #pragma code_page(65001). Names are resolved through the #define lines of

@@ -118,7 +118,7 @@ bool tables_source(const rc_script& s, const std::string& script_name, const std
 
 // Written beside the target and renamed, so a failed run leaves no half file.
 bool write_file(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".part";
+    std::string temporary = path + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) {
         return false;
