@@ -31,8 +31,9 @@ if(WIN32)
     target_sources(${target} PRIVATE ${dir}/Orvik.rc)
     # The resource compiler finds the icon file through the include folders.
     target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${dir}>)
+    # The resource compiler reports no dependencies of its own.
     set_source_files_properties(${dir}/Orvik.rc TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
-                                ${dir}/res/orvik.ico)
+                                "${dir}/res/orvik.ico;${dir}/resource.h")
   endfunction()
   # The zip that ships the program.
   include(${PROJECT_SOURCE_DIR}/packaging/windows_zip.cmake)

@@ -356,7 +356,8 @@ private:
     }
 
     bool read_lines();
-    bool read_header(const std::string& path, int depth);
+    // at: the script's line whose #include brought the header in.
+    bool read_header(const std::string& path, int depth, int at);
     void define(const std::string& rest, const std::string& file, int line);
     std::string find_header(const std::string& name, bool quoted, const std::string& beside);
 
@@ -447,25 +448,25 @@ void reader::define(const std::string& rest, const std::string& file, int line) 
 // Headers give their constants only: every #define (both branches of a
 // conditional alike, since the constants a script uses have one value) and
 // their own includes; everything else in them is C and skipped.
-bool reader::read_header(const std::string& path, int depth) {
+bool reader::read_header(const std::string& path, int depth, int at) {
     char resolved[PATH_MAX];
     std::string key = realpath(path.c_str(), resolved) != nullptr ? resolved : path;
     if (!headers_seen_.insert(key).second) {
         return true;
     }
     if (depth > kMaxIncludeDepth) {
-        return fail(1, "headers include each other too deeply at " + path);
+        return fail(at, "headers include each other too deeply at " + path);
     }
     std::string text;
     if (!read_file(path, kMaxScriptBytes, text)) {
-        return fail(1, "cannot read header " + path);
+        return fail(at, "cannot read the header " + path);
     }
     script_.files_read.push_back(path);
     strip_comments(text, true);
     std::vector<std::string> lines = split_lines(text);
     for (size_t n = 0; n < lines.size(); ++n) {
         std::string l = lines[n];
-        int at = int(n) + 1;
+        int header_line = int(n) + 1;
         while (!l.empty() && l.back() == '\\' && n + 1 < lines.size()) {
             l.pop_back();
             l += lines[++n];
@@ -476,7 +477,7 @@ bool reader::read_header(const std::string& path, int depth) {
         }
         std::string directive = trimmed(l.substr(i + 1));
         if (directive.compare(0, 6, "define") == 0 && directive.size() > 6 && is_blank(directive[6])) {
-            define(directive.substr(6), path, at);
+            define(directive.substr(6), path, header_line);
         } else if (directive.compare(0, 7, "include") == 0) {
             std::string operand = trimmed(directive.substr(7));
             if (operand.size() < 2) {
@@ -490,7 +491,7 @@ bool reader::read_header(const std::string& path, int depth) {
             std::string found = find_header(operand.substr(1, close - 1), quoted, folder_of(path));
             // The system's own headers (not among the folders) hold no constant
             // of a script's.
-            if (!found.empty() && !read_header(found, depth + 1)) {
+            if (!found.empty() && !read_header(found, depth + 1, at)) {
                 return false;
             }
         }
@@ -534,7 +535,7 @@ bool reader::read_lines() {
                 if (found.empty()) {
                     return fail(at, "cannot find the header " + name);
                 }
-                if (!read_header(found, 1)) {
+                if (!read_header(found, 1, at)) {
                     return false;
                 }
             } else if (directive.compare(0, 6, "define") == 0 && directive.size() > 6 &&
