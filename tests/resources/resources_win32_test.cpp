@@ -285,6 +285,22 @@ TEST(WindowsResources, DialogFontWithItsGlyphs) {
     DeleteDC(dc);
 }
 
+// The glyphs the system draws the frame's buttons with (close, minimise).
+TEST(WindowsResources, FrameButtonsFont) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Marlett");
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t chosen[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    EXPECT_EQ(std::wstring(chosen), L"Marlett");
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+}
+
 std::wstring version_text(const std::vector<BYTE>& block, const wchar_t* name) {
     std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
     void* value = nullptr;
