@@ -6,6 +6,8 @@
 
 #include "afxwin.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,45 @@ void detach_object(HWND hwnd);
 // Wrappers kept for handles whose window or menu is gone are freed.
 void drop_dead_wrappers();
 int wrapper_count();
+
+// The objects the framework makes for handles that have no object of their
+// own (controls, menus): one per handle, until the handle is gone. A wrapper
+// lets go of its handle before it is freed, so its destructor leaves it alone.
+template <class Handle, class Object, Handle Object::*Member>
+class handle_wrappers {
+public:
+    bool has(Handle h) const { return m_wrappers.find(h) != m_wrappers.end(); }
+    Object* get(Handle h) {
+        std::unique_ptr<Object>& w = m_wrappers[h];
+        if (!w) {
+            w.reset(new Object);
+            (*w).*Member = h;
+        }
+        return w.get();
+    }
+    void forget(Handle h) {
+        auto it = m_wrappers.find(h);
+        if (it != m_wrappers.end()) {
+            (*it->second).*Member = NULL;
+            m_wrappers.erase(it);
+        }
+    }
+    template <class Alive>
+    void drop_dead(Alive alive) {
+        for (auto it = m_wrappers.begin(); it != m_wrappers.end();) {
+            if (!alive(it->first)) {
+                (*it->second).*Member = NULL;
+                it = m_wrappers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    int size() const { return static_cast<int>(m_wrappers.size()); }
+
+private:
+    std::map<Handle, std::unique_ptr<Object>> m_wrappers;
+};
 
 // Puts the framework's window procedure on a window whose object has just
 // been attached; the one it replaces becomes the object's m_pfnSuper.

@@ -1,34 +1,23 @@
 // Menus: CMenu and the wrappers kept for menu handles.
 #include "framework_internal.h"
 
-#include <map>
-#include <memory>
-
 namespace orvik_framework {
 
 namespace {
 
-std::map<HMENU, std::unique_ptr<CMenu>>& menu_wrappers() {
-    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
+handle_wrappers<HMENU, CMenu, &CMenu::m_hMenu>& menu_wrappers() {
+    static handle_wrappers<HMENU, CMenu, &CMenu::m_hMenu> wrappers;
     return wrappers;
 }
 
 }  // namespace
 
 void drop_dead_menu_wrappers() {
-    auto& wrappers = menu_wrappers();
-    for (auto it = wrappers.begin(); it != wrappers.end();) {
-        if (!::IsMenu(it->first)) {
-            it->second->m_hMenu = NULL;
-            it = wrappers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    menu_wrappers().drop_dead([](HMENU menu) { return ::IsMenu(menu) != FALSE; });
 }
 
 int menu_wrapper_count() {
-    return static_cast<int>(menu_wrappers().size());
+    return menu_wrappers().size();
 }
 
 }  // namespace orvik_framework
@@ -74,15 +63,8 @@ CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (hMenu == NULL || !::IsMenu(hMenu)) {
         return NULL;
     }
-    auto& wrappers = menu_wrappers();
-    auto it = wrappers.find(hMenu);
-    if (it != wrappers.end()) {
-        return it->second.get();
+    if (!menu_wrappers().has(hMenu)) {
+        drop_dead_wrappers();
     }
-    drop_dead_wrappers();
-    std::unique_ptr<CMenu> wrapper(new CMenu);
-    wrapper->m_hMenu = hMenu;
-    CMenu* result = wrapper.get();
-    wrappers[hMenu] = std::move(wrapper);
-    return result;
+    return menu_wrappers().get(hMenu);
 }

@@ -2,7 +2,6 @@
 #include "framework_internal.h"
 
 #include <map>
-#include <memory>
 
 namespace orvik_framework {
 
@@ -13,8 +12,8 @@ std::map<HWND, CWnd*>& attached() {
     return objects;
 }
 
-std::map<HWND, std::unique_ptr<CWnd>>& window_wrappers() {
-    static std::map<HWND, std::unique_ptr<CWnd>> wrappers;
+handle_wrappers<HWND, CWnd, &CWnd::m_hWnd>& window_wrappers() {
+    static handle_wrappers<HWND, CWnd, &CWnd::m_hWnd> wrappers;
     return wrappers;
 }
 
@@ -58,11 +57,7 @@ void attach_object(HWND hwnd, CWnd* object) {
     attached()[hwnd] = object;
     object->m_hWnd = hwnd;
     // A wrapper made before the object came is not wanted any more.
-    auto it = window_wrappers().find(hwnd);
-    if (it != window_wrappers().end()) {
-        it->second->m_hWnd = NULL;
-        window_wrappers().erase(it);
-    }
+    window_wrappers().forget(hwnd);
 }
 
 void detach_object(HWND hwnd) {
@@ -70,20 +65,12 @@ void detach_object(HWND hwnd) {
 }
 
 void drop_dead_wrappers() {
-    auto& wrappers = window_wrappers();
-    for (auto it = wrappers.begin(); it != wrappers.end();) {
-        if (!::IsWindow(it->first)) {
-            it->second->m_hWnd = NULL;
-            it = wrappers.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    window_wrappers().drop_dead([](HWND hwnd) { return ::IsWindow(hwnd) != FALSE; });
     drop_dead_menu_wrappers();
 }
 
 int wrapper_count() {
-    return static_cast<int>(window_wrappers().size()) + menu_wrapper_count();
+    return window_wrappers().size() + menu_wrapper_count();
 }
 
 void subclass_window(HWND hwnd, CWnd* object) {
@@ -157,17 +144,10 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     if (!::IsWindow(hWnd)) {
         return NULL;
     }
-    auto& wrappers = window_wrappers();
-    auto it = wrappers.find(hWnd);
-    if (it != wrappers.end()) {
-        return it->second.get();
+    if (!window_wrappers().has(hWnd)) {
+        drop_dead_wrappers();
     }
-    drop_dead_wrappers();
-    std::unique_ptr<CWnd> wrapper(new CWnd);
-    wrapper->m_hWnd = hWnd;
-    CWnd* result = wrapper.get();
-    wrappers[hWnd] = std::move(wrapper);
-    return result;
+    return window_wrappers().get(hWnd);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
