@@ -26,6 +26,21 @@ TEST_F(ModalRun, ReturnsTheValueGivenToEndDialogAndDestroysTheWindow) {
     EXPECT_EQ(0, orvik_framework::wrapper_count());
 }
 
+TEST_F(ModalRun, EndDialogDuringOnInitDialogEndsItBeforeItRuns) {
+    int before = live_windows_of_thread();
+    ScriptDialog dlg(IDD_HIDDEN);
+    dlg.on_init = [](ScriptDialog& d) { d.EndDialog(5); };
+    bool ran = false;
+    dlg.steps.push_back([&](ScriptDialog& d) {
+        ran = true;
+        d.EndDialog(6);
+    });
+    EXPECT_EQ(5, dlg.DoModal());
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(dlg.destroyed);
+    EXPECT_EQ(before, live_windows_of_thread());
+}
+
 TEST_F(ModalRun, TheButtonsEndItThroughTheirCommands) {
     struct {
         int button;
