@@ -12,7 +12,26 @@ export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
 if [ -d "$build/locale/ja_JP.UTF-8" ]; then
   export LOCPATH="$build/locale"
 fi
+# The dialogs' font, "ＭＳ Ｐゴシック", and its kin have no file under Wine, which
+# would lay the dialogs out in a monospaced stand-in: each becomes a name of IPA
+# P Gothic (fonts-ipafont-gothic), a metric match. Set whenever the prefix is
+# made or started (wineboot), so an older prefix gets it too. A Japanese
+# Windows has the fonts themselves.
+replace_fonts() {
+  for face in "ＭＳ Ｐゴシック" "MS PGothic" "MS UI Gothic"; do
+    if ! wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d IPAPGothic /f \
+      </dev/null >/dev/null 2>&1; then
+      echo "wine.sh: cannot make \"$face\" a name of IPAPGothic" >&2
+      exit 1
+    fi
+  done
+}
+
 case "${1:-}" in
-  wineboot | wineserver) exec "$@" ;;
+  wineboot)
+    "$@"
+    replace_fonts
+    ;;
+  wineserver) exec "$@" ;;
   *) exec wine "$@" ;;
 esac
