@@ -1,7 +1,9 @@
 // Start-up of the program and the routing of its key presses.
 #include "Orvik.h"
 
+#ifndef _WIN32
 #include <orvik_resources.h>
+#endif
 
 #include "OrvikDlg.h"
 
@@ -15,8 +17,11 @@ OrvikApp::OrvikApp() : CWinApp(NULL), m_dialog_hwnd(NULL) {}
 // program, so it lives here, ahead of everything the library constructs.
 OrvikApp theApp;
 
+#ifndef _WIN32
+// On Windows the executable carries its resources itself.
 extern const ORVIK_RESOURCES orvik_app_resources;
 static orvik_resource_registration registration(&orvik_app_resources);
+#endif
 
 BOOL OrvikApp::InitInstance() {
     m_dialog_hwnd = NULL;

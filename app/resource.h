@@ -1,4 +1,4 @@
-// Identifiers of the program's resources.
+// Identifiers of the program's resources (read by the resource script too).
 #ifndef ORVIK_RESOURCE_H
 #define ORVIK_RESOURCE_H
 
@@ -9,6 +9,9 @@
 #define IDD_ORVIK_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDC_LOAD_COURSE 1001
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
 
 // System-menu command of the about box; the platform keeps the low four bits.
 #define IDM_ABOUTBOX 0x0010

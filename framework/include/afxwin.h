@@ -1,6 +1,8 @@
 // The application framework's subset: application object, windows, modal
 // dialogs from templates, message maps, paint device context, pen, brush, menu
-// and string wrappers, message boxes. Texts are CP932 at this interface.
+// and string wrappers, message boxes. Texts are CP932 at this interface; the
+// framework turns them into UTF-16 with code page 932 itself and calls the
+// system's wide functions, so they show whatever the ANSI code page is.
 #ifndef ORVIK_PLATFORM_AFXWIN_H
 #define ORVIK_PLATFORM_AFXWIN_H
 
@@ -176,7 +178,10 @@ LRESULT sig_key(CCmdTarget* t, WPARAM w, LPARAM l) {
 template <auto F>
 LRESULT sig_mouse(CCmdTarget* t, WPARAM w, LPARAM l) {
     static_assert(has_signature<F, void(UINT, CPoint)>, "handler must be void (UINT, CPoint)");
-    (static_cast<class_of<F>*>(t)->*F)(static_cast<UINT>(w), CPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
+    // Client coordinates are signed 16-bit halves of lParam.
+    int x = static_cast<short>(LOWORD(l));
+    int y = static_cast<short>(HIWORD(l));
+    (static_cast<class_of<F>*>(t)->*F)(static_cast<UINT>(w), CPoint(x, y));
     return 0;
 }
 template <auto F>
@@ -336,13 +341,23 @@ public:
     HMENU GetSafeHmenu() const { return m_hMenu; }
     BOOL Attach(HMENU hMenu);
     HMENU Detach();
+#ifdef ORVIK_FRAMEWORK_SOURCES
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = NULL);
+#else
+    // The older build of these classes inside the Linux layer.
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = NULL) {
         return ::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
     }
-    UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
-    UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
+#endif
+    UINT GetMenuItemCount() const {
+        return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
+    }
+    UINT GetMenuItemID(int nPos) const {
+        return ::GetMenuItemID(m_hMenu, nPos);
+    }
     int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
-    // The wrapper the layer keeps for a menu handle (for menus it owns).
+    // A wrapper the framework keeps for the handle until the menu is gone;
+    // null for a handle that is not a menu.
     static CMenu* FromHandle(HMENU hMenu);
 };
 
@@ -356,8 +371,9 @@ public:
     HWND m_hWnd;
     operator HWND() const { return m_hWnd; }
     HWND GetSafeHwnd() const { return m_hWnd; }
-    // The object attached to a window (dialogs), or the wrapper the layer
-    // keeps for one of its own windows (controls); null for a bad handle.
+    // The object attached to a window (dialogs), or a wrapper the framework
+    // keeps for any other window (controls) until that window is gone; null
+    // for a handle that is not a window.
     static CWnd* FromHandle(HWND hWnd);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -396,6 +412,12 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Called after the window's last message; the object is no longer attached.
     virtual void PostNcDestroy();
+
+#ifdef ORVIK_FRAMEWORK_SOURCES
+    // The window procedure the framework's own replaced when it attached
+    // the object (the dialog class's); the default handling calls it.
+    WNDPROC m_pfnSuper = NULL;
+#endif
 
 protected:
     // The default handling of the message being handled.
@@ -437,9 +459,21 @@ public:
     UINT m_nIDHelp;
     CWnd* m_pParentWnd;
 
+    // The framework's loop of a modal run: until EndDialog, WM_QUIT or the
+    // window's end. Keys and clicks aimed at the dialog pass the message
+    // filter (MSGF_DIALOGBOX) first, then the pre-translation.
+    int RunModalLoop();
+
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+
+    // State of a modal run.
+    INT_PTR m_nModalResult = -1;
+    bool m_bContinueModal = false;
+    bool m_bLeftInPlace = false;  // OnInitDialog did not move the window
+    HWND m_hWndOwner = NULL;
+    bool m_bOwnerDisabled = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,0 +1,18 @@
+# The framework's suite, with its own resources. Included by the suites'
+# folder, so that orvik_test_suite sees this folder as "framework".
+orvik_test_suite(framework orvik_framework)
+target_sources(test_framework PRIVATE ${CMAKE_CURRENT_LIST_DIR}/framework_test.rc)
+target_include_directories(test_framework PRIVATE ${PROJECT_SOURCE_DIR}/framework/src)
+# The texts once more under a locale whose ANSI code page is not 932.
+add_test(NAME framework.texts_on_another_code_page
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/in_locale.sh en_US.UTF-8 ${PROJECT_BINARY_DIR}
+                 $<TARGET_FILE:test_framework> --gtest_filter=Text.*:ApplicationName.*:TextConversion.*:CodePage.*)
+set_tests_properties(framework.texts_on_another_code_page PROPERTIES ENVIRONMENT "ORVIK_EXPECT_ACP_NOT=932")
+set_tests_properties(framework.texts_on_another_code_page PROPERTIES RESOURCE_LOCK wine_display)
+
+# Windows of two programs on one display take the activation, and with it
+# the focus, from each other: the suite's tests take turns on the display.
+# (The file runs after the one that defines the discovered tests.)
+set(display_lock ${CMAKE_CURRENT_BINARY_DIR}/test_framework_display_lock.cmake)
+file(WRITE ${display_lock} "set_tests_properties(\${test_framework_TESTS} PROPERTIES RESOURCE_LOCK wine_display)\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${display_lock})
