@@ -1,4 +1,4 @@
-# Fails when a source of the program's own code (app/, lib/) includes a Qt
+# Fails when a source of the program's own code (app/, lib/, framework/) includes a Qt
 # header: Qt belongs to platform/ui alone.
 #   cmake -DSTAMP=<file> -DFILES=<file;file...> -P no_qt_includes.cmake
 set(qt_header "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z0-9]+|Qt[A-Za-z0-9]*/[^>\"]*|q[a-z0-9]+\\.h|qt6?/[^>\"]*)[>\"]")

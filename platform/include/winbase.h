@@ -96,6 +96,8 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 HMODULE WINAPI GetModuleHandleW(LPCWSTR name);
 DWORD WINAPI GetCurrentThreadId(void);
+// The program's own entry point, which the platform's start-up calls.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer);
 
 #define SEM_FAILCRITICALERRORS 0x0001u

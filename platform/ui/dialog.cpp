@@ -127,7 +127,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setFocusPolicy(Qt::NoFocus);
         if ((item.style & SS_TYPEMASK) == SS_ICON) {
-            HICON icon = LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(item.resource_id));
+            HICON icon = LoadIconA(GetModuleHandleW(nullptr), MAKEINTRESOURCEA(item.resource_id));
             QImage image = icon_image(icon);
             if (!image.isNull()) {
                 label->setPixmap(QPixmap::fromImage(image));
@@ -158,9 +158,6 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->text = from_ansi(item.text);
     c->proc = control_procedure(kind, dialog->unicode);
     c->unicode = dialog->unicode;
-    c->wrapper.reset(new CWnd);
-    c->wrapper->m_hWnd = c->handle;
-    c->object = c->wrapper.get();
     dialog->children.push_back(c);
     if (kind == window_kind::button) {
         // The toolkit's own click (an accessibility tool's, say) is BM_CLICK;

@@ -14,7 +14,6 @@ namespace {
 struct menu {
     HMENU handle = nullptr;
     std::vector<menu_item> items;
-    CMenu wrapper;
 };
 
 struct menu_registry {
@@ -38,7 +37,6 @@ HMENU create_menu() {
     std::unique_ptr<menu> m(new menu);
     m->handle = reinterpret_cast<HMENU>(r.next_handle);
     r.next_handle += kHandleStep;
-    m->wrapper.m_hMenu = m->handle;
     HMENU handle = m->handle;
     r.menus[reinterpret_cast<uintptr_t>(handle)] = std::move(m);
     return handle;
@@ -80,7 +78,6 @@ void destroy_menu(HMENU handle) {
     auto& r = menus();
     auto it = r.menus.find(reinterpret_cast<uintptr_t>(handle));
     if (it != r.menus.end()) {
-        it->second->wrapper.m_hMenu = nullptr;
         r.menus.erase(it);
     }
 }
@@ -273,31 +270,3 @@ BOOL WINAPI IsMenu(HMENU handle) {
 }
 
 }  // extern "C"
-
-BOOL CMenu::Attach(HMENU hMenu) {
-    if (hMenu == nullptr) {
-        return FALSE;
-    }
-    m_hMenu = hMenu;
-    return TRUE;
-}
-
-HMENU CMenu::Detach() {
-    HMENU h = m_hMenu;
-    m_hMenu = nullptr;
-    return h;
-}
-
-int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
-    int length = ::GetMenuStringA(m_hMenu, nIDItem, nullptr, 0, nFlags);
-    std::string buffer(static_cast<size_t>(length) + 1, '\0');
-    int n = ::GetMenuStringA(m_hMenu, nIDItem, &buffer[0], length + 1, nFlags);
-    buffer.resize(static_cast<size_t>(n));
-    rString = buffer.c_str();
-    return n;
-}
-
-CMenu* CMenu::FromHandle(HMENU hMenu) {
-    menu* m = find_menu(hMenu);
-    return m != nullptr ? &m->wrapper : nullptr;
-}

@@ -267,27 +267,3 @@ QString control_text(const QString& in, bool mnemonic_for_qt) {
 }
 
 }  // namespace orvik_ui
-
-BOOL CString::LoadString(UINT id) {
-    const char* text = orvik_find_string(id);
-    m_text = text ? text : "";
-    return text != nullptr && *text != '\0';
-}
-
-void CString::Format(LPCSTR format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int length = vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (length < 0) {
-        m_text.clear();
-    } else {
-        std::string out(static_cast<size_t>(length) + 1, '\0');
-        vsnprintf(&out[0], out.size(), format, args);
-        out.resize(static_cast<size_t>(length));
-        m_text.swap(out);
-    }
-    va_end(args);
-}

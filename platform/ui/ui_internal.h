@@ -16,7 +16,8 @@
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
-#include "afxwin.h"
+#include <windows.h>
+
 #include "orvik_resources.h"
 
 #include <QFont>
@@ -77,13 +78,10 @@ struct ui_window {
     int id = 0;
     DWORD style = 0;
     DWORD ex_style = 0;
-    CWnd* object = nullptr;         // the CWnd attached to the window
-    WNDPROC proc = nullptr;         // GWLP_WNDPROC
-    bool unicode = false;           // the procedure takes UTF-16 texts
-    WNDPROC afx_super = nullptr;    // the procedure the framework's object subclassed
-    LONG_PTR user_data = 0;         // GWLP_USERDATA
-    std::unique_ptr<CWnd> wrapper;  // the layer's own CWnd for a control
-    int busy = 0;                   // event handlers of this window running
+    WNDPROC proc = nullptr;  // GWLP_WNDPROC
+    bool unicode = false;    // the procedure takes UTF-16 texts
+    LONG_PTR user_data = 0;  // GWLP_USERDATA
+    int busy = 0;            // event handlers of this window running
 
     // Dialogs
     const ORVIK_DIALOG_TEMPLATE* dialog_template = nullptr;
@@ -167,10 +165,6 @@ void destroy_window(ui_window* w);
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
 void move_focus(ui_window* dialog, bool backwards);
-// PreTranslateMessage of the message's window and its parents.
-bool walk_pretranslate(MSG* msg);
-// The application's main window is gone: the main loop, if one runs, ends.
-void main_window_destroyed();
 // The modal windows open (dialogs made from templates and message boxes),
 // innermost last.
 std::vector<HWND>& modal_stack();
@@ -183,8 +177,6 @@ covered_focus remember_focus(HWND owner);
 // the focus on its control if that can still take it, else on its first tab
 // stop.
 void give_back_focus(const covered_focus& covered);
-// Runs the main loop until the main window is destroyed.
-int run_main_loop();
 // The loop whose GetMessage is waiting innermost: the same value each time
 // the same loop waits; null while none waits, or while a message box or menu
 // runs its own loop inside the wait.
@@ -192,10 +184,6 @@ const void* waiting_loop();
 // A message box or menu runs its own loop from here to the matching leave.
 void enter_own_loop();
 void leave_own_loop();
-// The platform's entry point after the display check.
-int run_program(int argc, char** argv);
-// Makes sure the application's names are set (from the executable's name).
-void set_application_names(CWinApp* app);
 void paint_window(ui_window* w, QPaintEvent* event);
 // Brings a dialog's back buffer to its client size; what the old buffer did
 // not cover becomes part of the update region.
@@ -250,7 +238,8 @@ QImage icon_image(HICON icon);
 // Icon group `id` as an image of the given size or the nearest one.
 const ORVIK_ICON_IMAGE* pick_icon_image(const ORVIK_ICON_GROUP* group, int width, int height);
 
-// Start-up shared by the entry point and the test seam.
+// Start-up shared by the entry point and the test seam, once the
+// QApplication exists.
 void startup();
 void install_input_filter();
 // Keeps the focus and each dialog's default push button marked on screen

@@ -108,9 +108,6 @@ static void unregister(ui_window* w) {
     if (w->widget != nullptr) {
         r.by_widget.erase(w->widget.data());
     }
-    if (w->wrapper != nullptr) {
-        w->wrapper->m_hWnd = nullptr;  // the wrapper goes with the window, not the other way
-    }
     r.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
 }
 

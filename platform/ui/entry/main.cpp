@@ -1,15 +1,33 @@
-// The program's entry point: checks for a display, then runs the application
-// object as the platform's start-up does.
+// The program's entry point: checks for a display, makes the application of
+// the toolkit and the window layer ready, then runs the program's WinMain with
+// its command line (CP932, the program's name left out), as the platform does.
 #include "ui_internal.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 bool has(const char* name) {
     const char* value = getenv(name);
     return value != nullptr && *value != '\0';
+}
+
+// The arguments after the program's name, as one line; an argument with a
+// space is quoted.
+std::string command_line(int argc, char** argv) {
+    QString line;
+    for (int i = 1; i < argc; ++i) {
+        QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!line.isEmpty()) {
+            line += QLatin1Char(' ');
+        }
+        line += arg.contains(QLatin1Char(' ')) ? QLatin1Char('"') + arg + QLatin1Char('"') : arg;
+    }
+    return orvik_ui::to_ansi(line);
 }
 
 }  // namespace
@@ -22,5 +40,8 @@ int main(int argc, char** argv) {
                 argc > 0 && argv[0] != nullptr ? argv[0] : "Orvik");
         return 2;
     }
-    return orvik_ui::run_program(argc, argv);
+    QApplication qt(argc, argv);
+    orvik_ui::startup();
+    std::string line = command_line(argc, argv);
+    return WinMain(GetModuleHandleW(nullptr), nullptr, &line[0], SW_SHOWDEFAULT);
 }

@@ -244,6 +244,11 @@ void orvik_test_init() {
         g_initialised = true;
     }
     startup();
+    // The application's names, as the entry point has them set before
+    // InitInstance (the framework settles them when first asked).
+    if (AfxGetApp() != nullptr) {
+        AfxGetAppName();
+    }
     // A program starts with nothing queued: the end of a program run before
     // (its main window gone) leaves no WM_QUIT behind.
     MSG quit;
