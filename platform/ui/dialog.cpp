@@ -202,6 +202,38 @@ ui_window* first_tab_stop(ui_window* dialog) {
     return nullptr;
 }
 
+void move_in_group(ui_window* dialog, bool backwards) {
+    ui_window* focus = find_window(GetFocus());
+    const std::vector<ui_window*>& all = dialog->children;
+    auto at = std::find(all.begin(), all.end(), focus);
+    if (at == all.end()) {
+        return;
+    }
+    // The group: from the control marked WS_GROUP at or before the focus (the
+    // first control starts one) up to the next one so marked.
+    size_t i = static_cast<size_t>(at - all.begin());
+    size_t first = i;
+    while (first > 0 && !(all[first]->style & WS_GROUP)) {
+        --first;
+    }
+    size_t end = i + 1;
+    while (end < all.size() && !(all[end]->style & WS_GROUP)) {
+        ++end;
+    }
+    size_t count = end - first;
+    for (size_t step = 1; step < count; ++step) {
+        size_t j =
+            backwards ? first + (i - first + count - step) % count : first + (i - first + step) % count;
+        ui_window* c = all[j];
+        bool can_focus = c->kind == window_kind::button && c->widget != nullptr &&
+                         c->widget->isVisibleTo(dialog->widget) && IsWindowEnabled(c->handle);
+        if (can_focus) {
+            SetFocus(c->handle);
+            return;
+        }
+    }
+}
+
 void move_focus(ui_window* dialog, bool backwards) {
     std::vector<ui_window*> stops;
     for (ui_window* c : dialog->children) {

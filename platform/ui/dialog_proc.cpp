@@ -116,6 +116,17 @@ BOOL is_dialog_message(HWND dialog, LPMSG msg, bool unicode) {
                 case VK_ESCAPE:
                     send_command(dialog, IDCANCEL);
                     return TRUE;
+                case VK_LEFT:
+                case VK_UP:
+                case VK_RIGHT:
+                case VK_DOWN:
+                    // Keys aimed at the dialog itself (it has no control to
+                    // focus) reach its client area.
+                    if ((code & DLGC_WANTARROWS) || target == dialog) {
+                        break;
+                    }
+                    move_in_group(d, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+                    return TRUE;
                 default:
                     break;
             }

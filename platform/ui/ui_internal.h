@@ -165,6 +165,8 @@ void destroy_window(ui_window* w);
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
 void move_focus(ui_window* dialog, bool backwards);
+// The arrow keys: the next (or previous) control of the focused one's group.
+void move_in_group(ui_window* dialog, bool backwards);
 // The modal windows open (dialogs made from templates and message boxes),
 // innermost last.
 std::vector<HWND>& modal_stack();

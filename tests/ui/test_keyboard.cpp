@@ -44,7 +44,8 @@ TEST_F(keyboard_test, FilterSeesTheKeyDownOfTheFocusedControlFirst) {
         }
         EXPECT_TRUE(saw_up);
         EXPECT_TRUE(dlg.keys_down.empty()) << "a control's keys do not reach the dialog's handler";
-        EXPECT_EQ(orvik_test_focus(), ok) << "the toolkit's own arrow-key navigation is off";
+        EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton))
+            << "the dialog manager's arrow keys, after the filter: the next button of the group";
     });
 }
 
@@ -110,6 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
                       dialog_key_case{"TabMovesTheFocus", VK_TAB, IDOK, false, 0, "init", kSecondButton},
                       dialog_key_case{"TabEaten", VK_TAB, IDOK, true, 0, "init", IDOK}),
     [](const ::testing::TestParamInfo<dialog_key_case>& info) { return std::string(info.param.name); });
+
+TEST_F(keyboard_test, ArrowKeysMoveTheFocusWithinTheGroupAndWrap) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        HWND ok = GetDlgItem(h, IDOK);
+        HWND second = GetDlgItem(h, kSecondButton);
+        HWND cancel = GetDlgItem(h, IDCANCEL);
+        struct step {
+            UINT vk;
+            HWND focus_after;
+        };
+        // The dialog's buttons are one group: the first control starts it.
+        for (const step& s : {step{VK_RIGHT, second}, step{VK_DOWN, cancel}, step{VK_RIGHT, ok},
+                              step{VK_LEFT, cancel}, step{VK_UP, second}}) {
+            orvik_test_key(s.vk);
+            EXPECT_EQ(orvik_test_focus(), s.focus_after) << "after key " << s.vk;
+        }
+        EnableWindow(cancel, FALSE);
+        orvik_test_key(VK_RIGHT);
+        EXPECT_EQ(orvik_test_focus(), ok) << "a disabled button is passed over";
+        EXPECT_TRUE(dlg.keys_down.empty()) << "arrows aimed at a button move the focus only";
+    });
+}
 
 TEST_F(keyboard_test, TabCyclesThroughTheTabStopsBothWays) {
     probe_dialog dlg;
