@@ -133,9 +133,29 @@ int message_box(HWND owner, const QString& body, const QString& caption_text, UI
                 Qt::QueuedConnection);
         }
     }
-    enter_own_loop();
-    box->exec();
-    leave_own_loop();
+    // The box's own modal loop, as the platform's: every message of the
+    // thread is dispatched meanwhile, after the message filter
+    // (MSGF_MESSAGEBOX); the box's own keys are Qt's, after the filter too.
+    bool done = false;
+    QObject::connect(box, &QDialog::finished, [&done]() {
+        done = true;
+        PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the loop
+    });
+    box->show();
+    while (!done && box != nullptr) {
+        MSG msg;
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) {
+                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loops outside
+            }
+            break;
+        }
+        if (!CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
     int result = escape_id != 0 ? escape_id : ids.front().second;
     if (box != nullptr) {
         QAbstractButton* clicked = box->clickedButton();

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -16,9 +17,26 @@ namespace orvik_ui {
 
 namespace {
 
-std::deque<MSG>& queue() {
-    static std::deque<MSG>* q = new std::deque<MSG>;
+// A message and the side (CP932 or UTF-16) of the call that posted it.
+struct queued {
+    MSG msg;
+    bool unicode;
+};
+
+std::deque<queued>& queue() {
+    static std::deque<queued>* q = new std::deque<queued>;
     return *q;
+}
+
+// Text messages taken from the queue and not yet dispatched, newest last: a
+// pointer they carry is in the poster's texts, whoever dispatches them.
+std::deque<queued>& taken_texts() {
+    static std::deque<queued>* t = new std::deque<queued>;
+    return *t;
+}
+
+bool carries_text(UINT message) {
+    return message == WM_SETTEXT || message == WM_GETTEXT;
 }
 
 bool g_quit = false;
@@ -48,9 +66,16 @@ bool matches(const MSG& m, HWND window, UINT first, UINT last) {
 bool take(LPMSG out, HWND window, UINT first, UINT last, bool remove) {
     auto& q = queue();
     for (auto it = q.begin(); it != q.end(); ++it) {
-        if (matches(*it, window, first, last)) {
-            *out = *it;
+        if (matches(it->msg, window, first, last)) {
+            *out = it->msg;
             if (remove) {
+                if (carries_text(it->msg.message)) {
+                    auto& t = taken_texts();
+                    t.push_back(*it);
+                    if (t.size() > 16) {
+                        t.pop_front();
+                    }
+                }
                 q.erase(it);
             }
             return true;
@@ -150,15 +175,15 @@ QString characters_of(UINT vk) {
 
 }  // namespace
 
-void post_message(const MSG& msg) {
-    queue().push_back(msg);
+void post_message(const MSG& msg, bool unicode) {
+    queue().push_back({msg, unicode});
     wake();
 }
 
 void drop_messages(HWND handle) {
     auto& q = queue();
     for (auto it = q.begin(); it != q.end();) {
-        it = it->hwnd == handle ? q.erase(it) : it + 1;
+        it = it->msg.hwnd == handle ? q.erase(it) : it + 1;
     }
 }
 
@@ -188,7 +213,7 @@ using namespace orvik_ui;
 
 namespace {
 
-BOOL post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+BOOL post(HWND window, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
     if (window != nullptr && !IsWindow(window)) {
         SetLastError(1400);
         return FALSE;
@@ -202,13 +227,24 @@ BOOL post(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     QPoint at = QCursor::pos();
     m.pt.x = at.x();
     m.pt.y = at.y();
-    post_message(m);
+    post_message(m, unicode);
     return TRUE;
 }
 
 LRESULT dispatch(const MSG* msg, bool unicode) {
     if (msg == nullptr) {
         return 0;
+    }
+    if (carries_text(msg->message)) {
+        auto& t = taken_texts();
+        for (auto it = t.rbegin(); it != t.rend(); ++it) {
+            if (it->msg.hwnd == msg->hwnd && it->msg.message == msg->message &&
+                it->msg.wParam == msg->wParam && it->msg.lParam == msg->lParam) {
+                unicode = it->unicode;
+                t.erase(std::next(it).base());
+                break;
+            }
+        }
     }
     ui_window* w = find_window(msg->hwnd);
     return w != nullptr ? send_message(w, msg->message, msg->wParam, msg->lParam, unicode) : 0;
@@ -219,11 +255,11 @@ LRESULT dispatch(const MSG* msg, bool unicode) {
 extern "C" {
 
 BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return post(window, message, wparam, lparam);
+    return post(window, message, wparam, lparam, false);
 }
 
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return post(window, message, wparam, lparam);
+    return post(window, message, wparam, lparam, true);
 }
 
 void WINAPI PostQuitMessage(int exit_code) {
@@ -273,11 +309,11 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
             // CP932 side bytes.
             if (w != nullptr && w->unicode) {
                 for (QChar c : text) {
-                    post(msg->hwnd, char_message, c.unicode(), msg->lParam);
+                    post(msg->hwnd, char_message, c.unicode(), msg->lParam, true);
                 }
             } else {
                 for (char c : to_ansi(text)) {
-                    post(msg->hwnd, char_message, static_cast<unsigned char>(c), msg->lParam);
+                    post(msg->hwnd, char_message, static_cast<unsigned char>(c), msg->lParam, false);
                 }
             }
             return TRUE;

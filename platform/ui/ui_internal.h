@@ -147,8 +147,8 @@ const MSG* current_message();
 QString window_text(const ui_window* w);
 void set_window_text(ui_window* w, const QString& text);
 
-// The message queue of the one GUI thread.
-void post_message(const MSG& msg);
+// The message queue of the one GUI thread; `unicode`: the poster's side.
+void post_message(const MSG& msg, bool unicode = true);
 // Drops the queued messages of a window that is gone.
 void drop_messages(HWND handle);
 bool queue_empty();

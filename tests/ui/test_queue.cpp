@@ -160,6 +160,31 @@ TEST_F(queue_test, DispatchMessageCallsTheProcedureAndGivesItsResult) {
     EXPECT_EQ(DispatchMessageA(&m), 0) << "a thread message has no procedure";
 }
 
+TEST_F(queue_test, PostedTextStaysInThePostersCodeWhoeverDispatchesIt) {
+    struct row {
+        bool post_wide, dispatch_wide;
+    };
+    const char* narrow = "投函";
+    const WCHAR* wide = u"投函";
+    for (const row& r : {row{false, true}, row{true, false}, row{true, true}}) {
+        SetWindowTextA(dialog, "");
+        LPARAM text = r.post_wide ? reinterpret_cast<LPARAM>(wide) : reinterpret_cast<LPARAM>(narrow);
+        ASSERT_TRUE(r.post_wide ? PostMessageW(dialog, WM_SETTEXT, 0, text)
+                                : PostMessageA(dialog, WM_SETTEXT, 0, text));
+        MSG m = {};
+        ASSERT_TRUE(GetMessageW(&m, dialog, 0, 0));
+        if (r.dispatch_wide) {
+            DispatchMessageW(&m);
+        } else {
+            DispatchMessageA(&m);
+        }
+        char title[32] = {};
+        GetWindowTextA(dialog, title, sizeof title);
+        EXPECT_STREQ(title, "投函") << "posted " << (r.post_wide ? "W" : "A") << ", dispatched "
+                                    << (r.dispatch_wide ? "W" : "A");
+    }
+}
+
 TEST_F(queue_test, GetMessageRunsQtsEventsWhileItWaits) {
     HWND target = dialog;
     QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 5, 55, 0); });
