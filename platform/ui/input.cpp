@@ -15,7 +15,14 @@ namespace orvik_ui {
 
 namespace {
 
+// The modifier keys as of the input message taken from the queue last (or
+// of the input Qt delivered last, for what goes to Qt itself).
 Qt::KeyboardModifiers g_modifiers;
+
+// Posts an input message with the modifiers held when it came.
+void post_input(const MSG& msg) {
+    post_message(msg, true, static_cast<int>(g_modifiers.toInt()));
+}
 std::set<UINT> g_keys_down;
 // GetKeyState's high bit: the key is held.
 const SHORT kKeyHeld = static_cast<SHORT>(0x8000);
@@ -89,7 +96,7 @@ bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         remember_key_text(vk, e->text());
     }
-    post_message(msg);
+    post_input(msg);
     return true;
 }
 
@@ -161,7 +168,7 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     QPoint global = e->globalPosition().toPoint();
     msg.pt.x = global.x();
     msg.pt.y = global.y();
-    post_message(msg);
+    post_input(msg);
     return true;
 }
 
@@ -205,6 +212,10 @@ public:
 };
 
 }  // namespace
+
+void restore_input_state(int modifiers) {
+    g_modifiers = Qt::KeyboardModifiers::fromInt(modifiers);
+}
 
 void install_input_filter() {
     // The filter goes with its application object; a later one gets its own.

@@ -21,6 +21,7 @@ namespace {
 struct queued {
     MSG msg;
     bool unicode;
+    int modifiers;  // an input message's modifier keys, -1 for none
 };
 
 std::deque<queued>& queue() {
@@ -69,6 +70,9 @@ bool take(LPMSG out, HWND window, UINT first, UINT last, bool remove) {
         if (matches(it->msg, window, first, last)) {
             *out = it->msg;
             if (remove) {
+                if (it->modifiers >= 0) {
+                    restore_input_state(it->modifiers);
+                }
                 if (carries_text(it->msg.message)) {
                     auto& t = taken_texts();
                     t.push_back(*it);
@@ -175,8 +179,8 @@ QString characters_of(UINT vk) {
 
 }  // namespace
 
-void post_message(const MSG& msg, bool unicode) {
-    queue().push_back({msg, unicode});
+void post_message(const MSG& msg, bool unicode, int modifiers) {
+    queue().push_back({msg, unicode, modifiers});
     wake();
 }
 

@@ -147,8 +147,11 @@ const MSG* current_message();
 QString window_text(const ui_window* w);
 void set_window_text(ui_window* w, const QString& text);
 
-// The message queue of the one GUI thread; `unicode`: the poster's side.
-void post_message(const MSG& msg, bool unicode = true);
+// The message queue of the one GUI thread; `unicode`: the poster's side;
+// `modifiers`: for an input message, the modifier keys held when it came
+// (GetKeyState gives them again once it is taken from the queue).
+void post_message(const MSG& msg, bool unicode = true, int modifiers = -1);
+void restore_input_state(int modifiers);
 // Drops the queued messages of a window that is gone.
 void drop_messages(HWND handle);
 bool queue_empty();

@@ -2,7 +2,10 @@
 // keyboard handling comes after it; the client area's keys reach its handlers.
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace ui_test {
 namespace {
@@ -132,6 +135,25 @@ TEST_F(keyboard_test, ArrowKeysMoveTheFocusWithinTheGroupAndWrap) {
         orvik_test_key(VK_RIGHT);
         EXPECT_EQ(orvik_test_focus(), ok) << "a disabled button is passed over";
         EXPECT_TRUE(dlg.keys_down.empty()) << "arrows aimed at a button move the focus only";
+    });
+}
+
+TEST_F(keyboard_test, KeyStateIsThatOfTheMessageBeingHandled) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
+        // Shift+Tab, and Shift let go before the program reads the Tab.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("\t"));
+        QCoreApplication::sendEvent(focus, &tab);
+        // As the window system gives it: the state before the release, which
+        // Qt turns into the state after it.
+        QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(focus, &shift_up);
+        orvik_test_process_events();
+        EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, IDCANCEL)) << "Shift was held when the Tab was pressed";
+        EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "and is not any more";
     });
 }
 
