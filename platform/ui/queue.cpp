@@ -55,8 +55,14 @@ void wake() {
     }
 }
 
+// The window filter: null for any message, -1 for the thread's own (no
+// window), else the window's and its children's.
 bool matches(const MSG& m, HWND window, UINT first, UINT last) {
-    if (window != nullptr && m.hwnd != window && !IsChild(window, m.hwnd)) {
+    if (window == reinterpret_cast<HWND>(-1)) {
+        if (m.hwnd != nullptr) {
+            return false;
+        }
+    } else if (window != nullptr && m.hwnd != window && !IsChild(window, m.hwnd)) {
         return false;
     }
     return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
@@ -295,7 +301,9 @@ BOOL WINAPI WaitMessage(void) {
     if (QCoreApplication::instance() == nullptr) {
         return FALSE;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (queue_empty()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // DialogBoxParam, EndDialog, IsDialogMessage; and the W text calls.
 #include "ui_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ui_test {
@@ -102,6 +103,17 @@ TEST_F(dialog_api_test, DialogBoxParamRunsWithItsOwnerDisabledAndFiltersTheKeys)
         orvik_test_key(VK_TAB);
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton)) << "the dialog manager moved the focus";
         orvik_test_key(VK_SPACE);
+        // The disabled owner takes no click; the dialog's button does.
+        size_t before = l.log.messages.size();
+        orvik_test_click(owner, 5, 5);
+        std::vector<UINT> after(l.log.messages.begin() + static_cast<long>(before), l.log.messages.end());
+        EXPECT_EQ(std::count(after.begin(), after.end(), static_cast<UINT>(WM_LBUTTONDOWN)), 0)
+            << "no input for a disabled window";
+        RECT r = child_rect(h, GetDlgItem(h, IDOK));
+        l.log.commands.clear();
+        orvik_test_click(h, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(l.log.commands, std::vector<WPARAM>{MAKEWPARAM(IDOK, BN_CLICKED)});
+        l.log.commands = {MAKEWPARAM(kSecondButton, BN_CLICKED)};
     });
     the_app.seen.clear();
     INT_PTR result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kButtonsDialog), owner, &logging_proc, 0);

@@ -36,13 +36,15 @@ protected:
         return message == WM_INITDIALOG;
     }
 
+public:
     HWND dialog = nullptr;
     HWND other = nullptr;
+    HWND thread_only = reinterpret_cast<HWND>(-1);
 };
 
 struct peek_case {
     const char* name;
-    bool for_dialog;  // filter on the first window, else none
+    HWND queue_test::*window;  // the filter's window, null member for none
     UINT first, last;
     UINT remove;
     // Which of the three posted messages comes out (index), -1 for none;
@@ -53,19 +55,22 @@ struct peek_case {
 
 TEST_F(queue_test, PeekMessageTakesTheFirstMatchInPostingOrder) {
     const peek_case cases[] = {
-        {"any", false, 0, 0, PM_REMOVE, 0, 2},
-        {"any, left in place", false, 0, 0, PM_NOREMOVE, 0, 3},
-        {"for the other window", true, 0, 0, PM_REMOVE, 1, 2},
-        {"by range", false, WM_USER + 2, WM_USER + 3, PM_REMOVE, 2, 2},
-        {"range with nothing", false, WM_USER + 10, WM_USER + 20, PM_REMOVE, -1, 3},
+        {"any", nullptr, 0, 0, PM_REMOVE, 0, 3},
+        {"any, left in place", nullptr, 0, 0, PM_NOREMOVE, 0, 4},
+        {"for the other window", &queue_test::dialog, 0, 0, PM_REMOVE, 1, 3},
+        {"by range", nullptr, WM_USER + 2, WM_USER + 3, PM_REMOVE, 2, 3},
+        {"range with nothing", nullptr, WM_USER + 10, WM_USER + 20, PM_REMOVE, -1, 4},
+        {"the thread's own", &queue_test::thread_only, 0, 0, PM_REMOVE, 3, 3},
     };
     for (const peek_case& c : cases) {
         drain();
         ASSERT_TRUE(PostMessageA(other, WM_USER + 1, 10, 0));
         ASSERT_TRUE(PostMessageA(dialog, WM_USER + 1, 11, 0));
         ASSERT_TRUE(PostMessageA(other, WM_USER + 2, 12, 0));
+        ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 4, 13, 0));
         MSG m = {};
-        BOOL got = PeekMessageA(&m, c.for_dialog ? dialog : nullptr, c.first, c.last, c.remove);
+        BOOL got =
+            PeekMessageA(&m, c.window != nullptr ? this->*c.window : nullptr, c.first, c.last, c.remove);
         EXPECT_EQ(got != FALSE, c.taken >= 0) << c.name;
         if (got) {
             EXPECT_EQ(m.wParam, static_cast<WPARAM>(10 + c.taken)) << c.name;
@@ -76,6 +81,17 @@ TEST_F(queue_test, PeekMessageTakesTheFirstMatchInPostingOrder) {
         }
         EXPECT_EQ(left, c.left) << c.name;
     }
+}
+
+TEST_F(queue_test, WaitMessageReturnsOnceSomethingIsQueued) {
+    ASSERT_TRUE(PostMessageA(dialog, WM_USER, 0, 0));
+    EXPECT_TRUE(WaitMessage());
+    HWND target = dialog;
+    drain();
+    QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 1, 0, 0); });
+    EXPECT_TRUE(WaitMessage());
+    MSG m = {};
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
 }
 
 TEST_F(queue_test, QuitComesAfterEveryOtherMessageAndOnce) {
