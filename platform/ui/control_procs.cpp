@@ -69,6 +69,12 @@ LRESULT button_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, boo
                 SendMessageW(handle, WM_LBUTTONUP, 0, 0);
             }
             return 0;
+        case WM_KILLFOCUS:
+            // A press the focus leaves is no click.
+            if (w->pressed) {
+                set_pressed(w, false);
+            }
+            return 0;
         case BM_GETSTATE:
             return w->pressed ? BST_PUSHED : 0;
         case BM_SETSTATE:

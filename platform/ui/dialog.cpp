@@ -269,15 +269,29 @@ void track_focus_marks() {
         return;
     }
     app->setProperty("orvik_focus_marks", true);
-    QObject::connect(static_cast<QApplication*>(app), &QApplication::focusChanged, app,
-                     [](QWidget* old_focus, QWidget* new_focus) {
-                         ui_window* before = dialog_of(old_focus);
-                         ui_window* now = dialog_of(new_focus);
-                         show_default_button(before);
-                         if (now != before) {
-                             show_default_button(now);
-                         }
-                     });
+    QObject::connect(
+        static_cast<QApplication*>(app), &QApplication::focusChanged, app,
+        [](QWidget* old_focus, QWidget* new_focus) {
+            ui_window* lost = window_of_widget(old_focus);
+            ui_window* got = window_of_widget(new_focus);
+            HWND lost_handle = lost != nullptr ? lost->handle : nullptr;
+            HWND got_handle = got != nullptr ? got->handle : nullptr;
+            // The window losing the focus hears it first.
+            if (lost_handle != got_handle) {
+                if (lost_handle != nullptr) {
+                    SendMessageW(lost_handle, WM_KILLFOCUS, reinterpret_cast<WPARAM>(got_handle), 0);
+                }
+                if (got_handle != nullptr && IsWindow(got_handle)) {
+                    SendMessageW(got_handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(lost_handle), 0);
+                }
+            }
+            ui_window* before = dialog_of(old_focus);
+            ui_window* now = dialog_of(new_focus);
+            show_default_button(before);
+            if (now != before) {
+                show_default_button(now);
+            }
+        });
 }
 
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {

@@ -236,6 +236,57 @@ TEST_F(window_proc_test, MouseReleasedOutsideTheButtonDoesNotClick) {
     g_script = nullptr;
 }
 
+TEST_F(window_proc_test, FocusMovesAreToldToTheWindowLosingItThenToTheOneGettingIt) {
+    dialog_script s;
+    g_script = &s;
+    struct told {
+        HWND window;
+        UINT message;
+        WPARAM other;
+    };
+    static std::vector<told>* g_told = nullptr;
+    std::vector<told> log;
+    g_told = &log;
+    auto logger = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SETFOCUS || m == WM_KILLFOCUS) {
+            g_told->push_back({h, m, w});
+        }
+        auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        return CallWindowProcA(previous, h, m, w, l);
+    };
+    orvik_test_on_next_modal([&](HWND h) {
+        HWND ok = GetDlgItem(h, IDOK);
+        HWND two = GetDlgItem(h, kSecondButton);
+        for (HWND b : {ok, two}) {
+            SetWindowLongPtrA(b, GWLP_USERDATA,
+                              SetWindowLongPtrA(b, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+logger)));
+        }
+        SetFocus(ok);
+        log.clear();
+        // A space press the focus leaves does not click.
+        SendMessageA(two, WM_KEYDOWN, VK_SPACE, 0);
+        SetFocus(two);
+        SendMessageA(two, WM_KEYDOWN, VK_SPACE, 0);
+        SetFocus(ok);
+        SendMessageA(two, WM_KEYUP, VK_SPACE, 0);
+        std::vector<told> expected = {{ok, WM_KILLFOCUS, reinterpret_cast<WPARAM>(two)},
+                                      {two, WM_SETFOCUS, reinterpret_cast<WPARAM>(ok)},
+                                      {two, WM_KILLFOCUS, reinterpret_cast<WPARAM>(ok)},
+                                      {ok, WM_SETFOCUS, reinterpret_cast<WPARAM>(two)}};
+        ASSERT_EQ(log.size(), expected.size());
+        for (size_t i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].window, expected[i].window) << i;
+            EXPECT_EQ(log[i].message, expected[i].message) << i;
+            EXPECT_EQ(log[i].other, expected[i].other) << i;
+        }
+        EndDialog(h, 1);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), nullptr, scripted_proc, 77), 1);
+    EXPECT_TRUE(s.commands.empty()) << "the press that lost the focus made no click";
+    g_told = nullptr;
+    g_script = nullptr;
+}
+
 TEST_F(window_proc_test, GetWindowWalksTheOwnerAndTheControlsInTemplateOrder) {
     dialog_script s;
     made_dialog owner(s);
