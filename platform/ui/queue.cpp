@@ -42,7 +42,7 @@ bool carries_text(UINT message) {
 
 bool g_quit = false;
 int g_quit_code = 0;
-// The loops waiting, innermost last; a null entry for a box's or menu's own loop.
+// The loops waiting, innermost last; a null entry for a menu's own loop.
 std::vector<const void*>& waits() {
     static std::vector<const void*>* w = new std::vector<const void*>;
     return *w;

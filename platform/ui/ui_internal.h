@@ -12,7 +12,8 @@
 // a top-level widget that paints from its back buffer; its controls are Qt
 // widgets used for their looks only (they get no input of their own). Message
 // boxes and menus are Qt's own modal windows: their keys go to Qt after the
-// message filter hooks (MSGF_MESSAGEBOX, MSGF_MENU).
+// message filter hooks (MSGF_MESSAGEBOX, MSGF_MENU); a message box runs a
+// GetMessage loop meanwhile, a menu Qt's own.
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
@@ -183,10 +184,10 @@ covered_focus remember_focus(HWND owner);
 // stop.
 void give_back_focus(const covered_focus& covered);
 // The loop whose GetMessage is waiting innermost: the same value each time
-// the same loop waits; null while none waits, or while a message box or menu
-// runs its own loop inside the wait.
+// the same loop waits; null while none waits, or while a menu runs Qt's own
+// loop inside the wait.
 const void* waiting_loop();
-// A message box or menu runs its own loop from here to the matching leave.
+// A menu runs Qt's own loop from here to the matching leave.
 void enter_own_loop();
 void leave_own_loop();
 void paint_window(ui_window* w, QPaintEvent* event);
@@ -258,7 +259,8 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
-// Test seam hooks: run when a modal window has been shown, inside its loop.
+// Test seam hooks. modal_shown runs inside the loop that is pumping once a
+// dialog made from a template, or a message box, has been shown.
 struct test_hooks {
     std::function<void(ui_window*)> modal_shown;
     std::function<void(QMenu*, ui_window*)> menu_shown;
