@@ -306,11 +306,7 @@ INT_PTR dialog_box(HWND dialog, HWND owner) {
             break;
         }
         MSG msg;
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0) {
-                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
-            }
+        if (!next_message(&msg)) {
             break;
         }
         bool for_dialog = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);

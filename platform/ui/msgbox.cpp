@@ -144,11 +144,7 @@ int message_box(HWND owner, const QString& body, const QString& caption_text, UI
     box->show();
     while (!done && box != nullptr) {
         MSG msg;
-        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0) {
-                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loops outside
-            }
+        if (!next_message(&msg)) {
             break;
         }
         if (!CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {

@@ -197,6 +197,14 @@ void drop_messages(HWND handle) {
     }
 }
 
+bool next_message(MSG* msg) {
+    BOOL got = GetMessageW(msg, nullptr, 0, 0);
+    if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg->wParam));
+    }
+    return got > 0;
+}
+
 bool queue_empty() {
     return queue().empty() && !g_quit;
 }

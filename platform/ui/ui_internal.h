@@ -156,6 +156,9 @@ void restore_input_state(int modifiers);
 // Drops the queued messages of a window that is gone.
 void drop_messages(HWND handle);
 bool queue_empty();
+// The next message for a modal loop of the system's own; false at WM_QUIT
+// (posted again, for the loops outside) or on failure.
+bool next_message(MSG* msg);
 // The text a key press gave, for TranslateMessage's characters.
 void remember_key_text(UINT vk, const QString& text);
 

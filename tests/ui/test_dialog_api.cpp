@@ -131,6 +131,26 @@ TEST_F(dialog_api_test, DialogBoxParamRunsWithItsOwnerDisabledAndFiltersTheKeys)
     DestroyWindow(owner);
 }
 
+// Posts WM_QUIT with wParam as the code when it gets kProbeMessage.
+INT_PTR CALLBACK quitting_proc(HWND, UINT message, WPARAM wparam, LPARAM) {
+    if (message == kProbeMessage) {
+        PostQuitMessage(static_cast<int>(wparam));
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(dialog_api_test, QuitEndsTheSystemsModalLoopAndIsPostedAgainForTheLoopsOutside) {
+    orvik_test_on_next_modal([&](HWND h) {
+        PostMessageA(h, kProbeMessage, 4, 0);
+        orvik_test_process_events();  // the loop takes the message, then WM_QUIT
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), nullptr, &quitting_proc, 0), -1);
+    MSG m = {};
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 4u);
+}
+
 struct dialog_message_case {
     const char* name;
     UINT message;
