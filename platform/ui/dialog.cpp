@@ -1,5 +1,6 @@
-// Dialogs from templates: the widgets of the dialog and its controls,
-// placement, focus moves, destruction.
+// The windows of a dialog template: the dialog's widget and its controls',
+// their placement in dialog units, destruction, and the focus a modal window
+// takes and gives back.
 #include "ui_internal.h"
 
 #include <QApplication>
@@ -200,67 +201,6 @@ ui_window* first_tab_stop(ui_window* dialog) {
         }
     }
     return nullptr;
-}
-
-void move_in_group(ui_window* dialog, bool backwards) {
-    ui_window* focus = find_window(GetFocus());
-    const std::vector<ui_window*>& all = dialog->children;
-    auto at = std::find(all.begin(), all.end(), focus);
-    if (at == all.end()) {
-        return;
-    }
-    // The group: from the control marked WS_GROUP at or before the focus (the
-    // first control starts one) up to the next one so marked.
-    size_t i = static_cast<size_t>(at - all.begin());
-    size_t first = i;
-    while (first > 0 && !(all[first]->style & WS_GROUP)) {
-        --first;
-    }
-    size_t end = i + 1;
-    while (end < all.size() && !(all[end]->style & WS_GROUP)) {
-        ++end;
-    }
-    size_t count = end - first;
-    for (size_t step = 1; step < count; ++step) {
-        size_t j =
-            backwards ? first + (i - first + count - step) % count : first + (i - first + step) % count;
-        ui_window* c = all[j];
-        bool can_focus = c->kind == window_kind::button && c->widget != nullptr &&
-                         c->widget->isVisibleTo(dialog->widget) && IsWindowEnabled(c->handle);
-        if (can_focus) {
-            SetFocus(c->handle);
-            return;
-        }
-    }
-}
-
-void move_focus(ui_window* dialog, bool backwards) {
-    std::vector<ui_window*> stops;
-    for (ui_window* c : dialog->children) {
-        if ((c->style & WS_TABSTOP) && c->widget && c->widget->isVisibleTo(dialog->widget) &&
-            c->widget->isEnabled()) {
-            stops.push_back(c);
-        }
-    }
-    if (stops.empty()) {
-        return;
-    }
-    ui_window* focus = find_window(GetFocus());
-    size_t at = stops.size();
-    for (size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i] == focus) {
-            at = i;
-        }
-    }
-    size_t next;
-    if (at == stops.size()) {
-        next = backwards ? stops.size() - 1 : 0;
-    } else if (backwards) {
-        next = at == 0 ? stops.size() - 1 : at - 1;
-    } else {
-        next = (at + 1) % stops.size();
-    }
-    SetFocus(stops[next]->handle);
 }
 
 void track_focus_marks() {

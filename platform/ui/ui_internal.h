@@ -171,6 +171,10 @@ void destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
+// The dialog's push button of style BS_DEFPUSHBUTTON, null for none.
+ui_window* default_button(ui_window* dialog);
+// WM_COMMAND/BN_CLICKED of control `id` to the dialog.
+void send_command(HWND dialog, int id);
 void move_focus(ui_window* dialog, bool backwards);
 // The arrow keys: the next (or previous) control of the focused one's group.
 void move_in_group(ui_window* dialog, bool backwards);

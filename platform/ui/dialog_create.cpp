@@ -1,0 +1,166 @@
+// Dialogs from the registered templates (CreateDialogParam) and the system's
+// own modal run (DialogBoxParam).
+#include "ui_internal.h"
+
+#include <QWidget>
+
+namespace orvik_ui {
+
+namespace {
+
+HWND create_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
+    if (name == nullptr || !IS_INTRESOURCE(name)) {
+        SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND: templates are found by number
+        return nullptr;
+    }
+    const ORVIK_DIALOG_TEMPLATE* t = orvik_find_dialog(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+    if (t == nullptr) {
+        SetLastError(1812);  // ERROR_RESOURCE_DATA_NOT_FOUND
+        return nullptr;
+    }
+    return create_dialog_param(t, owner, proc, param, unicode);
+}
+
+INT_PTR dialog_box_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
+    HWND dialog = create_from(name, owner, proc, param, unicode);
+    return dialog != nullptr ? dialog_box(dialog, owner) : -1;
+}
+
+}  // namespace
+
+HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC proc, LPARAM param,
+                         bool unicode) {
+    HWND handle = create_dialog(t, owner, unicode);
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    ui_window* w = find_window(handle);
+    w->dialog_proc = proc;
+    w->dialog_unicode = unicode;
+    // The dialog's font: to every control, then to the dialog itself.
+    if (t->style & DS_SETFONT) {
+        static uintptr_t next_font = 0x30010;
+        w->font_handle = reinterpret_cast<HFONT>(next_font);
+        next_font += 4;
+        std::vector<HWND> controls;
+        for (ui_window* c : w->children) {
+            controls.push_back(c->handle);
+        }
+        for (HWND c : controls) {
+            SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(w->font_handle), FALSE);
+        }
+        if (!IsWindow(handle)) {
+            return nullptr;
+        }
+        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(w->font_handle), FALSE);
+    }
+    w = find_window(handle);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    ui_window* first = first_tab_stop(w);
+    HWND first_handle = first != nullptr ? first->handle : nullptr;
+    LRESULT set_focus = SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_handle), param);
+    w = find_window(handle);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    if (set_focus && first_handle != nullptr && IsWindow(first_handle)) {
+        SetFocus(first_handle);
+    }
+    if ((t->style & WS_VISIBLE) && !w->ended) {
+        ShowWindow(handle, SW_SHOW);
+    }
+    return IsWindow(handle) ? handle : nullptr;
+}
+
+INT_PTR dialog_box(HWND dialog, HWND owner) {
+    bool disabled_owner = owner != nullptr && IsWindowEnabled(owner);
+    if (disabled_owner) {
+        EnableWindow(owner, FALSE);
+    }
+    ui_window* w = find_window(dialog);
+    if (w != nullptr && !w->ended && !IsWindowVisible(dialog)) {
+        ShowWindow(dialog, SW_SHOW);
+    }
+    INT_PTR result = -1;
+    for (;;) {
+        w = find_window(dialog);
+        if (w == nullptr) {
+            break;
+        }
+        if (w->ended) {
+            result = w->result;
+            break;
+        }
+        MSG msg;
+        if (!next_message(&msg)) {
+            break;
+        }
+        bool for_dialog = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
+        if (for_dialog && CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
+            continue;
+        }
+        if (!IsDialogMessageW(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (disabled_owner) {
+        EnableWindow(owner, TRUE);
+    }
+    if (IsWindow(dialog)) {
+        DestroyWindow(dialog);
+    }
+    return result;
+}
+
+void dialog_first_shown(ui_window* w) {
+    if (w->shown_once || w->dialog_template == nullptr) {
+        return;
+    }
+    w->shown_once = true;
+    HWND handle = w->handle;
+    modal_stack().push_back(handle);
+    if (test_hooks* h = hooks()) {
+        if (h->dialog_shown) {
+            h->dialog_shown(w->dialog_template->id);
+        }
+        if (h->modal_shown && w->widget != nullptr) {
+            QMetaObject::invokeMethod(
+                w->widget,
+                [handle]() {
+                    if (ui_window* shown = find_window(handle)) {
+                        if (test_hooks* later = hooks()) {
+                            later->modal_shown(shown);
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+}  // namespace orvik_ui
+
+using namespace orvik_ui;
+
+extern "C" {
+
+HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    return create_from(name, owner, proc, param, false);
+}
+
+HWND WINAPI CreateDialogParamW(HINSTANCE, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    return create_from(reinterpret_cast<LPCSTR>(name), owner, proc, param, true);
+}
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    return dialog_box_from(name, owner, proc, param, false);
+}
+
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    return dialog_box_from(reinterpret_cast<LPCSTR>(name), owner, proc, param, true);
+}
+
+}  // extern "C"
