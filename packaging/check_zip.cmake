@@ -3,7 +3,7 @@
 # configuration naming the default course relative to the program.
 #
 #   cmake -DCPACK=... -DCONFIG=<build>/CPackConfig.cmake -DWORK=<folder>
-#         -DVERSION=1.0 -DEXE=<Orvik.exe> -DCOURSES=<folder>
+#         -DVERSION=1.0 -DEXE=<Orvik.exe> -DSTRIP=<strip> -DCOURSES=<folder>
 #         -DCOURSE_FILES=a.bmp;b.bmp -DDEFAULT_COURSE=a.bmp -P check_zip.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/out ${WORK}/unpacked)
@@ -34,11 +34,15 @@ if(NOT found STREQUAL wanted)
   message(FATAL_ERROR "the zip holds\n  ${found}\ninstead of\n  ${wanted}")
 endif()
 
-# The files themselves, not stand-ins.
+# The files themselves, not stand-ins: the program as built, stripped.
+execute_process(COMMAND ${STRIP} -o ${WORK}/stripped.exe ${EXE} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot strip ${EXE}")
+endif()
 file(SHA256 ${WORK}/unpacked/Orvik.exe got)
-file(SHA256 ${EXE} built)
+file(SHA256 ${WORK}/stripped.exe built)
 if(NOT got STREQUAL built)
-  message(FATAL_ERROR "Orvik.exe in the zip is not the program built (${EXE})")
+  message(FATAL_ERROR "Orvik.exe in the zip is not the program built (${EXE}), stripped")
 endif()
 foreach(course ${COURSE_FILES})
   file(SHA256 ${WORK}/unpacked/courses/${course} got)
