@@ -3,7 +3,7 @@
 # configuration naming the default course relative to the program.
 #
 #   cmake -DCPACK=... -DCONFIG=<build>/CPackConfig.cmake -DWORK=<folder>
-#         -DVERSION=1.0 -DEXE=<Orvik.exe> -DCOURSES=<folder>
+#         -DVERSION=1.0 -DEXE=<Orvik.exe> -DSTRIP=<strip> -DCOURSES=<folder>
 #         -DCOURSE_FILES=a.bmp;b.bmp -DDEFAULT_COURSE=a.bmp -P check_zip.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/out ${WORK}/unpacked)
@@ -34,11 +34,33 @@ if(NOT found STREQUAL wanted)
   message(FATAL_ERROR "the zip holds\n  ${found}\ninstead of\n  ${wanted}")
 endif()
 
-# The files themselves, not stand-ins.
-file(SHA256 ${WORK}/unpacked/Orvik.exe got)
-file(SHA256 ${EXE} built)
+# The digest of a program but for the two header fields that stripping
+# writes anew each time: the time stamp and the checksum.
+function(program_digest path out)
+  file(READ ${path} hex HEX)
+  string(SUBSTRING "${hex}" 120 8 at)  # e_lfanew, little-endian
+  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" at "${at}")
+  math(EXPR pe "0x${at}" OUTPUT_FORMAT DECIMAL)
+  foreach(field 8 88)  # the file header's time stamp, the optional header's checksum
+    math(EXPR start "2 * (${pe} + ${field})")
+    math(EXPR rest "${start} + 8")
+    string(SUBSTRING "${hex}" 0 ${start} before)
+    string(SUBSTRING "${hex}" ${rest} -1 after)
+    set(hex "${before}00000000${after}")
+  endforeach()
+  string(SHA256 digest "${hex}")
+  set(${out} ${digest} PARENT_SCOPE)
+endfunction()
+
+# The files themselves, not stand-ins: the program as built, stripped.
+execute_process(COMMAND ${STRIP} -o ${WORK}/stripped.exe ${EXE} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot strip ${EXE}")
+endif()
+program_digest(${WORK}/unpacked/Orvik.exe got)
+program_digest(${WORK}/stripped.exe built)
 if(NOT got STREQUAL built)
-  message(FATAL_ERROR "Orvik.exe in the zip is not the program built (${EXE})")
+  message(FATAL_ERROR "Orvik.exe in the zip is not the program built (${EXE}), stripped")
 endif()
 foreach(course ${COURSE_FILES})
   file(SHA256 ${WORK}/unpacked/courses/${course} got)

@@ -30,6 +30,8 @@ function(orvik_windows_zip)
   set(CPACK_PACKAGE_FILE_NAME Orvik-${ORVIK_VERSION}-win32)
   # The files at the top of the zip: unpacking makes the program's folder.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # Without the build's debugging information (most of the file).
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};Orvik;windows_zip;/")
   include(CPack)
   # For the check of the zip (tests/resources).

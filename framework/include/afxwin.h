@@ -341,14 +341,7 @@ public:
     HMENU GetSafeHmenu() const { return m_hMenu; }
     BOOL Attach(HMENU hMenu);
     HMENU Detach();
-#ifdef ORVIK_FRAMEWORK_SOURCES
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = NULL);
-#else
-    // The older build of these classes inside the Linux layer.
-    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = NULL) {
-        return ::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
-    }
-#endif
     UINT GetMenuItemCount() const {
         return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
     }
@@ -413,11 +406,9 @@ public:
     // Called after the window's last message; the object is no longer attached.
     virtual void PostNcDestroy();
 
-#ifdef ORVIK_FRAMEWORK_SOURCES
     // The window procedure the framework's own replaced when it attached
     // the object (the dialog class's); the default handling calls it.
     WNDPROC m_pfnSuper = NULL;
-#endif
 
 protected:
     // The default handling of the message being handled.

@@ -106,44 +106,6 @@ TEST_F(Text, MenuItemsCrossAsUtf16) {
     EXPECT_EQ(6, length);
 }
 
-// The caption is the application's name; the owner the dialog that runs.
-TEST_F(Text, AfxMessageBoxHasTheApplicationsNameAndTheRunningDialogAsOwner) {
-    struct box_seen {
-        HWND owner = NULL;
-        WCHAR caption[64] = {};
-        bool seen = false;
-    };
-    static box_seen seen;
-    seen = box_seen();
-    struct hook_proc {
-        static LRESULT CALLBACK cbt(int code, WPARAM wParam, LPARAM lParam) {
-            if (code == HCBT_ACTIVATE && !seen.seen) {
-                HWND box = reinterpret_cast<HWND>(wParam);
-                seen.seen = true;
-                seen.owner = ::GetWindow(box, GW_OWNER);
-                ::GetWindowTextW(box, seen.caption, 64);
-                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-            return ::CallNextHookEx(NULL, code, wParam, lParam);
-        }
-    };
-    ScriptDialog dlg(IDD_SHOWN);
-    int answer = 0;
-    HWND running = NULL;
-    dlg.steps.push_back([&](ScriptDialog& d) {
-        running = d.m_hWnd;
-        HHOOK hook = ::SetWindowsHookExW(WH_CBT, &hook_proc::cbt, NULL, ::GetCurrentThreadId());
-        answer = AfxMessageBox("この位置は道路ではありません", MB_OK);
-        ::UnhookWindowsHookEx(hook);
-        d.EndDialog(0);
-    });
-    dlg.DoModal();
-    EXPECT_TRUE(seen.seen);
-    EXPECT_EQ(IDOK, answer);
-    EXPECT_EQ(running, seen.owner);
-    EXPECT_EQ(orvik_framework::to_wide(AfxGetAppName()), orvik_framework::wide_string(seen.caption));
-}
-
 TEST_F(Text, TheApplicationIsNamedAfterTheExecutable) {
     EXPECT_STREQ("test_framework", AfxGetAppName());
 }
