@@ -36,6 +36,10 @@ int orvik_gdi_live_dc_count(void);
 int orvik_gdi_live_object_count(void);
 int orvik_gdi_live_icon_count(void);
 
+// The window layer's start-up once the toolkit's application exists (the
+// bell, the input filter): what the program's entry point does before WinMain.
+void orvik_ui_startup(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -152,6 +152,8 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int length, LPSTR text, int size,
                                LPCSTR default_char, LPBOOL used_default);
 UINT WINAPI GetACP(void);
+// Compares two texts, case ignored in ASCII letters; <0, 0, >0 as strcmp.
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b);
 // TRUE when `c` is the first byte of a double-byte character in the ANSI code page.
 BOOL WINAPI IsDBCSLeadByte(BYTE c);
 

@@ -81,6 +81,7 @@ extern "C" {
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORLISTBOX 0x0134
@@ -97,12 +98,17 @@ extern "C" {
 #define WM_RBUTTONUP 0x0205
 #define WM_MOUSELAST 0x020E
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 
 #define ICON_SMALL 0
 #define ICON_BIG 1
 
 // Notification codes of buttons (high word of WM_COMMAND's wParam)
 #define BN_CLICKED 0
+#define BN_DOUBLECLICKED 5
+
+// Static control messages
+#define STM_GETICON 0x0171
 
 // Button messages
 #define BM_GETSTATE 0x00F2
@@ -135,6 +141,7 @@ extern "C" {
 
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELRESULT(l, h) ((LRESULT)(DWORD)MAKELONG(l, h))
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 
@@ -155,7 +162,22 @@ extern "C" {
 
 // Hooks
 #define WH_MSGFILTER (-1)
+#define WH_CBT 5
 #define HC_ACTION 0
+#define HCBT_ACTIVATE 5
+typedef struct tagCBTACTIVATESTRUCT {
+    BOOL fMouse;
+    HWND hWndActive;
+} CBTACTIVATESTRUCT, *LPCBTACTIVATESTRUCT;
+
+// Timers
+#define USER_TIMER_MINIMUM 0x0000000A
+
+// SetWindowPos's options
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
 
 // PeekMessage's options
 #define PM_NOREMOVE 0x0000
@@ -320,6 +342,8 @@ extern "C" {
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wparam, LPARAM lparam);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 
 // Window and dialog words (GetWindowLongPtr's indexes)
 #define GWLP_WNDPROC (-4)
@@ -368,7 +392,17 @@ BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 LRESULT WINAPI DispatchMessageW(const MSG* msg);
 
-// Message filter hooks (WH_MSGFILTER, of the calling thread only)
+// Timers: WM_TIMER is posted when the queue has no other message for them.
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+
+// The thread's top-level windows, and a window's descendants.
+BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lparam);
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam);
+int WINAPI GetClassNameW(HWND window, LPWSTR name, int size);
+BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
+
+// Hooks of the calling thread only: WH_MSGFILTER, and WH_CBT's HCBT_ACTIVATE
 HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);

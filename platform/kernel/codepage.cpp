@@ -329,6 +329,21 @@ UINT WINAPI GetACP(void) {
     return 932;
 }
 
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+    // ASCII letters compare without their case; every other unit as it is.
+    auto fold = [](WCHAR c) { return c >= 'A' && c <= 'Z' ? static_cast<WCHAR>(c + 32) : c; };
+    if (a == nullptr || b == nullptr) {
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    }
+    for (;; ++a, ++b) {
+        WCHAR ca = fold(*a);
+        WCHAR cb = fold(*b);
+        if (ca != cb || ca == 0) {
+            return ca < cb ? -1 : (ca > cb ? 1 : 0);
+        }
+    }
+}
+
 BOOL WINAPI IsDBCSLeadByte(BYTE c) {
     return is_lead_byte(c) ? TRUE : FALSE;
 }

@@ -89,6 +89,10 @@ LRESULT static_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, boo
     if (message == WM_GETDLGCODE) {
         return DLGC_STATIC;
     }
+    if (message == STM_GETICON) {
+        ui_window* w = find_window(handle);
+        return w != nullptr ? reinterpret_cast<LRESULT>(w->icon_big) : 0;
+    }
     return default_window_proc(handle, message, wparam, lparam, unicode);
 }
 

@@ -109,6 +109,7 @@ bool same_class(const char* a, const char* b) {
 }
 
 bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
+    HICON static_icon = nullptr;
     QWidget* parent = dialog->widget;
     QWidget* widget = nullptr;
     window_kind kind;
@@ -132,6 +133,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
             QImage image = icon_image(icon);
             if (!image.isNull()) {
                 label->setPixmap(QPixmap::fromImage(image));
+                static_icon = icon;
                 // An icon control takes the icon's size.
                 r.setSize(image.size());
             }
@@ -157,6 +159,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->id = item.id;
     c->style = item.style;
     c->text = from_ansi(item.text);
+    c->icon_big = static_icon;
     c->proc = control_procedure(kind, dialog->unicode);
     c->unicode = dialog->unicode;
     dialog->children.push_back(c);
@@ -344,6 +347,7 @@ void destroy_window(ui_window* w) {
         }
         drop_messages(c);
     }
+    kill_timers_of(handle);
     auto& stack = modal_stack();
     stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
     // A loop waiting for this window's end looks again.

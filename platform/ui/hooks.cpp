@@ -1,5 +1,6 @@
-// Message filter hooks (WH_MSGFILTER) of the GUI thread: the newest hook is
-// called first and passes the message on with CallNextHookEx.
+// Hooks of the GUI thread: WH_MSGFILTER (called with the filter codes by the
+// modal loops) and WH_CBT (HCBT_ACTIVATE before a window is activated). The
+// newest hook of a kind is called first and passes on with CallNextHookEx.
 #include "ui_internal.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ namespace {
 
 struct hook {
     HHOOK handle;
+    int id;
     HOOKPROC proc;
 };
 
@@ -18,45 +20,73 @@ std::vector<hook>& hooks_installed() {
     return *chain;
 }
 
+// The hooks being called now, innermost last: CallNextHookEx goes on from
+// the innermost (its handle argument is ignored, as documented).
+std::vector<HHOOK>& running() {
+    static std::vector<HHOOK>* r = new std::vector<HHOOK>;
+    return *r;
+}
+
 uintptr_t g_next_hook = 0x40010;
 
 HHOOK add_hook(int id, HOOKPROC proc, HINSTANCE module, DWORD thread) {
-    // Only the calling thread's message filter: system-wide hooks need a module.
-    if (id != WH_MSGFILTER || proc == nullptr || module != nullptr || thread != GetCurrentThreadId()) {
+    // Only the calling thread's hooks: system-wide ones need a module.
+    if ((id != WH_MSGFILTER && id != WH_CBT) || proc == nullptr || module != nullptr ||
+        thread != GetCurrentThreadId()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     HHOOK handle = reinterpret_cast<HHOOK>(g_next_hook);
     g_next_hook += 4;
-    hooks_installed().push_back({handle, proc});
+    hooks_installed().push_back({handle, id, proc});
     return handle;
 }
 
-// The hook called after `after` (the newest when null), null for none.
-const hook* next_after(HHOOK after) {
+// Calls the hooks of kind `id` older than `after` (all when null), newest first.
+LRESULT call_from(int id, HHOOK after, int code, WPARAM wparam, LPARAM lparam) {
     auto& chain = hooks_installed();
     size_t i = chain.size();
     if (after != nullptr) {
         auto it =
             std::find_if(chain.begin(), chain.end(), [after](const hook& h) { return h.handle == after; });
         if (it == chain.end()) {
-            return nullptr;
+            return 0;
         }
         i = static_cast<size_t>(it - chain.begin());
     }
-    return i > 0 ? &chain[i - 1] : nullptr;
-}
-
-LRESULT call_from(HHOOK after, int code, WPARAM wparam, LPARAM lparam) {
-    const hook* next = next_after(after);
-    if (next == nullptr) {
+    while (i > 0 && chain[i - 1].id != id) {
+        --i;
+    }
+    if (i == 0) {
         return 0;
     }
-    HOOKPROC proc = next->proc;
-    return proc(code, wparam, lparam);
+    hook next = chain[i - 1];
+    running().push_back(next.handle);
+    LRESULT result = next.proc(code, wparam, lparam);
+    running().pop_back();
+    return result;
+}
+
+int kind_of(HHOOK handle) {
+    for (const hook& h : hooks_installed()) {
+        if (h.handle == handle) {
+            return h.id;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
+
+namespace orvik_ui {
+
+bool cbt_refuses_activation(HWND window, HWND active) {
+    CBTACTIVATESTRUCT about = {FALSE, active};
+    return call_from(WH_CBT, nullptr, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(window),
+                     reinterpret_cast<LPARAM>(&about)) != 0;
+}
+
+}  // namespace orvik_ui
 
 extern "C" {
 
@@ -80,16 +110,20 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK handle) {
     return TRUE;
 }
 
-LRESULT WINAPI CallNextHookEx(HHOOK handle, int code, WPARAM wparam, LPARAM lparam) {
-    return handle != nullptr ? call_from(handle, code, wparam, lparam) : 0;
+LRESULT WINAPI CallNextHookEx(HHOOK, int code, WPARAM wparam, LPARAM lparam) {
+    if (running().empty()) {
+        return 0;
+    }
+    HHOOK current = running().back();
+    return call_from(kind_of(current), current, code, wparam, lparam);
 }
 
 BOOL WINAPI CallMsgFilterA(LPMSG msg, int code) {
-    return msg != nullptr && call_from(nullptr, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
+    return msg != nullptr && call_from(WH_MSGFILTER, nullptr, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
 }
 
 BOOL WINAPI CallMsgFilterW(LPMSG msg, int code) {
-    return msg != nullptr && call_from(nullptr, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
+    return msg != nullptr && call_from(WH_MSGFILTER, nullptr, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
 }
 
 }  // extern "C"

@@ -66,6 +66,25 @@ QMessageBox::Icon icon_for(UINT type) {
     }
 }
 
+// The box's procedure: WM_COMMAND with a button's identifier answers it with
+// that button, as a click would.
+LRESULT CALLBACK message_box_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND) {
+        ui_window* w = find_window(handle);
+        auto* box = w != nullptr ? qobject_cast<QMessageBox*>(w->widget.data()) : nullptr;
+        if (box != nullptr) {
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->property("orvik_id").toInt() == static_cast<int>(LOWORD(wparam))) {
+                    b->click();
+                    break;
+                }
+            }
+        }
+        return 0;
+    }
+    return DefWindowProcW(handle, message, wparam, lparam);
+}
+
 int message_box(HWND owner, const QString& body, const QString& caption_text, UINT type) {
     if (test_hooks* h = hooks()) {
         if (h->message_box) {
@@ -95,6 +114,7 @@ int message_box(HWND owner, const QString& body, const QString& caption_text, UI
     for (const button_def& def : defs) {
         QPushButton* b = box->addButton(QString::fromUtf8(def.text), def.role);
         ids.push_back({b, def.id});
+        b->setProperty("orvik_id", def.id);
         if (def.id == IDCANCEL) {
             escape_id = def.id;
         }
@@ -141,6 +161,11 @@ int message_box(HWND owner, const QString& body, const QString& caption_text, UI
         done = true;
         PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the loop
     });
+    w = find_window(handle);
+    w->proc = &message_box_proc;
+    w->unicode = true;
+    // The box is shown whatever a CBT hook answers: it is the platform's own.
+    cbt_refuses_activation(handle, GetActiveWindow());
     box->show();
     while (!done && box != nullptr) {
         MSG msg;

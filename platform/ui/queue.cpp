@@ -72,8 +72,22 @@ bool matches(const MSG& m, HWND window, UINT first, UINT last) {
 // other message is left.
 bool take(LPMSG out, HWND window, UINT first, UINT last, bool remove) {
     auto& q = queue();
-    for (auto it = q.begin(); it != q.end(); ++it) {
-        if (matches(it->msg, window, first, last)) {
+    // WM_TIMER comes only when no other message is there.
+    auto it = q.begin();
+    for (; it != q.end(); ++it) {
+        if (it->msg.message != WM_TIMER && matches(it->msg, window, first, last)) {
+            break;
+        }
+    }
+    if (it == q.end() && !g_quit) {
+        for (it = q.begin(); it != q.end(); ++it) {
+            if (matches(it->msg, window, first, last)) {
+                break;
+            }
+        }
+    }
+    if (it != q.end()) {
+        {
             *out = it->msg;
             if (remove) {
                 if (it->modifiers >= 0) {
@@ -190,6 +204,23 @@ void post_message(const MSG& msg, bool unicode, int modifiers) {
     wake();
 }
 
+bool is_queued(HWND window, UINT message, WPARAM wparam) {
+    for (const queued& q : queue()) {
+        if (q.msg.hwnd == window && q.msg.message == message && q.msg.wParam == wparam) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void drop_queued(HWND window, UINT message, WPARAM wparam) {
+    auto& q = queue();
+    for (auto it = q.begin(); it != q.end();) {
+        bool same = it->msg.hwnd == window && it->msg.message == message && it->msg.wParam == wparam;
+        it = same ? q.erase(it) : it + 1;
+    }
+}
+
 void drop_messages(HWND handle) {
     auto& q = queue();
     for (auto it = q.begin(); it != q.end();) {
@@ -263,6 +294,11 @@ LRESULT dispatch(const MSG* msg, bool unicode) {
                 break;
             }
         }
+    }
+    // A timer's own procedure, when it has one, instead of the window's.
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
     }
     ui_window* w = find_window(msg->hwnd);
     return w != nullptr ? send_message(w, msg->message, msg->wParam, msg->lParam, unicode) : 0;

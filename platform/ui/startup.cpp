@@ -42,3 +42,7 @@ void startup() {
 }
 
 }  // namespace orvik_ui
+
+extern "C" void orvik_ui_startup(void) {
+    orvik_ui::startup();
+}

@@ -148,6 +148,18 @@ const MSG* current_message();
 QString window_text(const ui_window* w);
 void set_window_text(ui_window* w, const QString& text);
 
+// The WH_CBT hooks before `window` is activated (`active` the active one
+// now): true when one refuses.
+bool cbt_refuses_activation(HWND window, HWND active);
+// Timers of a window that is gone go with it.
+void kill_timers_of(HWND window);
+// Whether a message (window, message, wParam) waits in the queue; drops such
+// messages.
+bool is_queued(HWND window, UINT message, WPARAM wparam);
+void drop_queued(HWND window, UINT message, WPARAM wparam);
+// Top-level windows of the thread, in the order they were made.
+std::vector<HWND> top_level_windows();
+
 // The message queue of the one GUI thread; `unicode`: the poster's side;
 // `modifiers`: for an input message, the modifier keys held when it came
 // (GetKeyState gives them again once it is taken from the queue).

@@ -115,7 +115,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
             break;
         default:
             w->widget->show();
-            if (w->parent == nullptr) {
+            if (w->parent == nullptr && !cbt_refuses_activation(handle, GetActiveWindow())) {
                 w->widget->activateWindow();
             }
             break;
@@ -178,6 +178,84 @@ HWND WINAPI GetWindow(HWND handle, UINT relation) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
     }
+}
+
+BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lparam) {
+    if (proc == nullptr || thread != GetCurrentThreadId()) {
+        return FALSE;
+    }
+    for (HWND h : top_level_windows()) {
+        if (IsWindow(h) && !proc(h, lparam)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam) {
+    ui_window* w = find_window(parent);
+    if (w == nullptr || proc == nullptr) {
+        return FALSE;
+    }
+    std::vector<HWND> children;
+    for (ui_window* c : w->children) {
+        children.push_back(c->handle);
+    }
+    for (HWND c : children) {
+        if (IsWindow(c) && !proc(c, lparam)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+int WINAPI GetClassNameW(HWND handle, LPWSTR name, int size) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || name == nullptr || size <= 0) {
+        SetLastError(1400);
+        return 0;
+    }
+    // The platform's names of the classes these windows are.
+    const char* class_name = "#32770";
+    switch (w->kind) {
+        case window_kind::button:
+            class_name = "Button";
+            break;
+        case window_kind::static_text:
+        case window_kind::static_icon:
+            class_name = "Static";
+            break;
+        case window_kind::menu:
+            class_name = "#32768";
+            break;
+        default:
+            break;
+    }
+    return copy_text_out(QString::fromLatin1(class_name), name, size);
+}
+
+BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+    RECT r = {};
+    if (!GetWindowRect(handle, &r)) {
+        return FALSE;
+    }
+    ui_window* w = find_window(handle);
+    if (w->parent != nullptr) {
+        // A control's rectangle is in its dialog's client coordinates.
+        POINT origin = {0, 0};
+        ClientToScreen(w->parent->handle, &origin);
+        OffsetRect(&r, -origin.x, -origin.y);
+    }
+    // The stacking order is the window manager's.
+    if (flags & SWP_NOMOVE) {
+        x = r.left;
+        y = r.top;
+    }
+    if (flags & SWP_NOSIZE) {
+        cx = r.right - r.left;
+        cy = r.bottom - r.top;
+    }
+    return MoveWindow(handle, x, y, cx, cy, TRUE);
 }
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {

@@ -93,7 +93,7 @@ LRESULT system_command(ui_window* w, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 QString window_text(const ui_window* w) {
-    if (w->kind == window_kind::dialog || w->widget == nullptr) {
+    if (w->parent == nullptr || w->widget == nullptr) {
         return w->widget != nullptr ? w->widget->windowTitle() : QString();
     }
     return w->text;

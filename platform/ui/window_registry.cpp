@@ -142,6 +142,16 @@ int live_window_count() {
     return static_cast<int>(reg().windows.size());
 }
 
+std::vector<HWND> top_level_windows() {
+    std::vector<HWND> out;
+    for (const auto& entry : reg().windows) {
+        if (entry.second->parent == nullptr) {
+            out.push_back(entry.second->handle);
+        }
+    }
+    return out;
+}
+
 ui_window* top_of(ui_window* w) {
     while (w->parent != nullptr) {
         w = w->parent;
