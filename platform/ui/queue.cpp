@@ -138,7 +138,7 @@ BOOL peek(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
 
 // Not inlined: its frame names the loop that calls it, the same each time.
 __attribute__((noinline)) BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
-    if (msg == nullptr || (window != nullptr && !IsWindow(window))) {
+    if (msg == nullptr || (window != nullptr && window != reinterpret_cast<HWND>(-1) && !IsWindow(window))) {
         SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
         return -1;
     }
