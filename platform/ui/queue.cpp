@@ -79,7 +79,8 @@ bool take(LPMSG out, HWND window, UINT first, UINT last, bool remove) {
             break;
         }
     }
-    if (it == q.end() && !g_quit) {
+    bool quit_first = g_quit && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last));
+    if (it == q.end() && !quit_first) {
         for (it = q.begin(); it != q.end(); ++it) {
             if (matches(it->msg, window, first, last)) {
                 break;
@@ -105,7 +106,7 @@ bool take(LPMSG out, HWND window, UINT first, UINT last, bool remove) {
             return true;
         }
     }
-    if (g_quit && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
+    if (quit_first) {
         MSG quit = {};
         quit.message = WM_QUIT;
         quit.wParam = static_cast<WPARAM>(g_quit_code);
@@ -159,9 +160,12 @@ __attribute__((noinline)) BOOL get(LPMSG msg, HWND window, UINT first, UINT last
                 busy = h->idle(loop);
             }
         }
-        if (!busy && queue().empty() && !g_quit) {
+        // Nothing this call wants is queued (others may be): Qt's events,
+        // waiting for them, until a post wakes the wait.
+        if (!busy) {
             QCoreApplication::sendPostedEvents();
-            if (queue().empty() && !g_quit) {
+            MSG peeked;
+            if (!take(&peeked, window, first, last, false)) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             }
         }

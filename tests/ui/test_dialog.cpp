@@ -100,9 +100,7 @@ TEST_F(dialog_test, CloseBoxCancels) {
 TEST_F(dialog_test, ControlsAreChildrenWithTheirIdsAndTexts) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
-        HWND ok = GetDlgItem(h, IDOK);
-        HWND second = GetDlgItem(h, kSecondButton);
-        HWND cancel = GetDlgItem(h, IDCANCEL);
+        auto [ok, second, cancel] = buttons_of(h);
         ASSERT_NE(ok, nullptr);
         ASSERT_NE(second, nullptr);
         ASSERT_NE(cancel, nullptr);

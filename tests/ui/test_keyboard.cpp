@@ -118,9 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(keyboard_test, ArrowKeysMoveTheFocusWithinTheGroupAndWrap) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
-        HWND ok = GetDlgItem(h, IDOK);
-        HWND second = GetDlgItem(h, kSecondButton);
-        HWND cancel = GetDlgItem(h, IDCANCEL);
+        auto [ok, second, cancel] = buttons_of(h);
         struct step {
             UINT vk;
             HWND focus_after;
@@ -160,9 +158,7 @@ TEST_F(keyboard_test, KeyStateIsThatOfTheMessageBeingHandled) {
 TEST_F(keyboard_test, TabCyclesThroughTheTabStopsBothWays) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
-        HWND ok = GetDlgItem(h, IDOK);
-        HWND second = GetDlgItem(h, kSecondButton);
-        HWND cancel = GetDlgItem(h, IDCANCEL);
+        auto [ok, second, cancel] = buttons_of(h);
         std::vector<HWND> forward;
         for (int i = 0; i < 3; ++i) {
             orvik_test_key(VK_TAB);

@@ -201,6 +201,16 @@ TEST_F(queue_test, PostedTextStaysInThePostersCodeWhoeverDispatchesIt) {
     }
 }
 
+TEST_F(queue_test, GetMessageForOneWindowWaitsForQtsEventsWhileOthersMessagesWait) {
+    ASSERT_TRUE(PostMessageA(other, WM_USER + 6, 0, 0));
+    HWND target = dialog;
+    QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 7, 77, 0); });
+    MSG m = {};
+    ASSERT_EQ(GetMessageA(&m, dialog, 0, 0), TRUE);
+    EXPECT_EQ(m.wParam, 77u);
+    EXPECT_TRUE(PeekMessageA(&m, other, 0, 0, PM_REMOVE)) << "the other window's message waits on";
+}
+
 TEST_F(queue_test, GetMessageRunsQtsEventsWhileItWaits) {
     HWND target = dialog;
     QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 5, 55, 0); });

@@ -25,7 +25,7 @@ TEST_F(window_list_test, TimerPostsOneWmTimerAtATimeAndStopsWhenKilled) {
     EXPECT_EQ(m.hwnd, h);
     ASSERT_TRUE(PostMessageA(h, WM_USER, 0, 0));
     // Another tick, then: the posted message comes first, then one WM_TIMER.
-    ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), TRUE);
+    ASSERT_EQ(GetMessageA(&m, nullptr, WM_TIMER, WM_USER), TRUE);
     EXPECT_EQ(m.message, static_cast<UINT>(WM_USER)) << "WM_TIMER comes when nothing else is queued";
     EXPECT_TRUE(KillTimer(h, 7));
     EXPECT_FALSE(PeekMessageA(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE)) << "killing it drops its WM_TIMER";

@@ -244,6 +244,10 @@ QWidget* shown_modal_widget() {
     return nullptr;
 }
 
+button_handles buttons_of(HWND dialog) {
+    return {GetDlgItem(dialog, IDOK), GetDlgItem(dialog, kSecondButton), GetDlgItem(dialog, IDCANCEL)};
+}
+
 RECT child_rect(HWND dialog, HWND child) {
     RECT r = {};
     GetWindowRect(child, &r);

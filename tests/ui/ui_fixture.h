@@ -117,6 +117,12 @@ protected:
 // Pixel-size of a rectangle in dialog units of kButtonsDialog's font.
 RECT dialog_units_to_pixels(const unit_rect& r);
 
+// The three push buttons of a kButtonsDialog window.
+struct button_handles {
+    HWND ok, second, cancel;
+};
+button_handles buttons_of(HWND dialog);
+
 // The rectangle of `child` in the client coordinates of `dialog`.
 RECT child_rect(HWND dialog, HWND child);
 
