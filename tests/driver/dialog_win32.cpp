@@ -214,8 +214,9 @@ class Driver : public ::testing::Test {
 protected:
     void SetUp() override {
         driver_init();
-        driver_set_dialog_test(
-            [this](HWND window) { return window == m_state.window || window == m_state.nested; });
+        driver_set_modal_kinds([this](HWND window) {
+            return window == m_state.window || window == m_state.nested ? DRIVER_DIALOG : DRIVER_MESSAGE_BOX;
+        });
         g_state = &m_state;
         driver_message_boxes();
         m_windows = driver_live_windows();

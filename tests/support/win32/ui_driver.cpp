@@ -41,7 +41,7 @@ uint64_t g_taken_at_marker = 0;
 uint64_t g_paints = 0;
 uint64_t g_paints_at_marker = 0;
 std::vector<HWND> g_modals;  // open, innermost last
-std::set<HWND> g_dialogs;
+std::map<HWND, driver_modal_kind> g_kinds;
 std::set<HWND> g_unshown;      // made, not shown yet: a modal loop shows it when idle
 std::deque<HWND> g_unhandled;  // shown while a driver thread waited
 int g_waiting = 0;
@@ -50,7 +50,8 @@ std::deque<queued_script> g_scripts;
 int g_next_token = 1;
 std::map<HWND, std::vector<RECT>> g_painted;
 std::vector<std::pair<std::string, std::string>> g_boxes;
-std::function<bool(HWND)> g_is_dialog;
+std::function<driver_modal_kind(HWND)> g_kind_of;
+std::function<void(HWND)> g_handle_other;
 uint64_t g_menu_selects = 0;
 UINT g_menu_item = 0;
 uint64_t g_menu_idles = 0;
@@ -96,9 +97,15 @@ void helper_thread(HWND window) {
 
 // On the window thread.
 void modal_shown(HWND window) {
-    bool dialog = g_is_dialog && g_is_dialog(window);
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (is_open(window)) {
+            return;
+        }
+    }
+    driver_modal_kind kind = g_kind_of ? g_kind_of(window) : DRIVER_MESSAGE_BOX;
     std::pair<std::string, std::string> box;
-    if (!dialog) {
+    if (kind == DRIVER_MESSAGE_BOX) {
         box.first = driver_window_text(window);
         // The message is the static control with text that shows no icon.
         for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
@@ -118,9 +125,8 @@ void modal_shown(HWND window) {
     }
     g_modals.push_back(window);
     g_unshown.erase(window);
-    if (dialog) {
-        g_dialogs.insert(window);
-    } else {
+    g_kinds[window] = kind;
+    if (kind == DRIVER_MESSAGE_BOX) {
         g_boxes.push_back(box);
     }
     if (g_waiting > 0) {
@@ -149,7 +155,7 @@ void modal_closed(HWND window, bool destroyed) {
     auto at = std::find(g_modals.begin(), g_modals.end(), window);
     if (at != g_modals.end()) {
         g_modals.erase(at);
-        g_dialogs.erase(window);
+        g_kinds.erase(window);
         g_changed.notify_all();
     }
 }
@@ -392,14 +398,16 @@ void handle_modal(HWND window) {
         return;
     }
     std::function<void(HWND)> script;
-    bool dialog = false;
+    driver_modal_kind kind = DRIVER_MESSAGE_BOX;
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (!is_open(window)) {
             return;
         }
-        dialog = g_dialogs.count(window) != 0;
-        if (!g_scripts.empty()) {
+        kind = g_kinds[window];
+        if (kind == DRIVER_OTHER) {
+            script = g_handle_other;
+        } else if (!g_scripts.empty()) {
             script = std::move(g_scripts.front().run);
             g_scripts.pop_front();
         }
@@ -413,7 +421,7 @@ void handle_modal(HWND window) {
         open = is_open(window);
     }
     if (open) {
-        answer(window, dialog);
+        answer(window, kind != DRIVER_MESSAGE_BOX);
         settle(window);
         std::lock_guard<std::mutex> hold(g_lock);
         if (is_open(window)) {
@@ -562,9 +570,11 @@ void driver_on_next_modal(std::function<void(HWND)> script) {
     g_scripts.push_back({g_next_token++, std::move(script)});
 }
 
-void driver_set_dialog_test(std::function<bool(HWND)> is_dialog) {
+void driver_set_modal_kinds(std::function<driver_modal_kind(HWND)> kind,
+                            std::function<void(HWND)> handle_other) {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_is_dialog = std::move(is_dialog);
+    g_kind_of = std::move(kind);
+    g_handle_other = std::move(handle_other);
 }
 
 void driver_key(UINT vk, int modifiers) {
@@ -706,13 +716,21 @@ bool driver_system_command(HWND window, UINT id) {
     uint64_t idles = g_menu_idles;
     g_menu_item = 0;
     hold.unlock();
-    // Alt+Space, as the keyboard gives it.
+    // The caption's context menu, as a right click there asks for it. (From
+    // the keyboard, Alt+Space, some implementations open it by posting the
+    // window a key press of their own, which a message filter that takes the
+    // window's keys, as the program's does, then takes.)
     HWND target = key_target();
-    post_key(target, VK_SPACE, DRIVER_ALT, false);
-    post_key(target, VK_SPACE, DRIVER_ALT, true);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    POINT caption = {frame.left + GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXSIZE) + 8,
+                     frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    LPARAM at = MAKELPARAM(caption.x, caption.y);
+    PostMessageW(window, WM_CONTEXTMENU, WPARAM(window), at);
     hold.lock();
     if (!wait_for(hold, deadline, [&] { return g_menu_open && g_menu_idles != idles; })) {
-        ADD_FAILURE() << "the system menu did not open";
+        ADD_FAILURE() << "the system menu did not open (" << (g_menu_open ? "open" : "not open") << ", "
+                      << g_menu_idles - idles << " idle turns)";
         return false;
     }
     int items = GetMenuItemCount(menu);

@@ -34,11 +34,14 @@ void driver_init();
 intptr_t driver_run_modal(const std::function<intptr_t()>& run, std::function<void(HWND)> script);
 // Queues a script for the next modal window shown.
 void driver_on_next_modal(std::function<void(HWND)> script);
-// Whether a modal window is one of the program's dialogs (answered with
-// IDCANCEL) rather than a message box (answered with its first button);
-// called on the window thread when the window is shown. Without it, every
-// modal window is taken for a message box.
-void driver_set_dialog_test(std::function<bool(HWND)> is_dialog);
+// What a modal window is, told on the window thread when it is shown: a
+// message box (recorded, answered with its first button), one of the
+// program's dialogs (answered with IDCANCEL), or a window of another kind,
+// which `handle_other` handles on a driver thread in place of a script.
+// Without it, every modal window is taken for a message box.
+enum driver_modal_kind { DRIVER_MESSAGE_BOX, DRIVER_DIALOG, DRIVER_OTHER };
+void driver_set_modal_kinds(std::function<driver_modal_kind(HWND)> kind,
+                            std::function<void(HWND)> handle_other = nullptr);
 
 enum { DRIVER_SHIFT = 1, DRIVER_CONTROL = 2, DRIVER_ALT = 4 };
 // A key press and release posted to the window with the keyboard focus (the
@@ -63,8 +66,9 @@ bool driver_grab(HWND window, std::vector<uint32_t>& pixels, int& width, int& he
 // asked (the system merges invalidated rectangles into one region).
 std::vector<RECT> driver_painted(HWND window);
 
-// Opens the system menu of `window` from the keyboard and chooses item `id`
-// with the menu's own keyboard handling; false when the menu has no such item.
+// Opens the system menu of `window` (the caption's context menu) and chooses
+// item `id` with the menu's own keyboard handling, the keys posted to the
+// menu's window; false when the menu has no such item.
 bool driver_system_command(HWND window, UINT id);
 
 // Message boxes shown since last asked: (caption, text) in CP932.
