@@ -661,6 +661,7 @@ TEST_F(Window, ShowsTheRobotIcon) {
 }
 
 TEST_F(Window, MinimisedWindowShowsTheIconInTheMiddle) {
+    ORVIK_LINUX_ONLY("on the system a minimised window is a bare caption, with no client area to draw in");
     run([&](OrvikDlg& dlg, HWND window) {
         load(window, straight_course());
         ShowWindow(window, SW_MINIMIZE);

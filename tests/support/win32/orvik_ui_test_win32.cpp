@@ -4,6 +4,7 @@
 // system delivers it, pixels read back from what the windows show.
 #include "orvik_ui_test.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -65,6 +66,8 @@ void answer_save_dialog(HWND dialog) {
     }
     std::string path;
     if (answer && answer(title, initial, path)) {
+        // Typed as a user of the system types it.
+        std::replace(path.begin(), path.end(), '/', '\\');
         SetWindowTextW(file_name_control(dialog), to_wide(path).c_str());
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDOK)));
     } else {
