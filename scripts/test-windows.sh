@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds Orvik's library, robot and their suites for 32-bit Windows (MinGW-w64)
-# and runs the suites under Wine.
+# Builds Orvik for 32-bit Windows (MinGW-w64) and runs its suites under Wine,
+# the window tests on an X server of their own (Xvfb, no window manager).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -31,14 +31,42 @@ if [ ! -f "$build/wineprefix/system.reg" ]; then
   stage "new Wine prefix"
 fi
 
+# The X server for the windows: it picks a free display itself and says which
+# once it is ready; it must not reset when its last client leaves (between two
+# test programs). Stopped however this ends, after the Wine server.
+work=$(mktemp -d)
+xvfb_pid=""
+stop_all() {
+  wine_in_build wineserver -k || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+Xvfb -displayfd 3 -screen 0 1600x1400x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+rounds=0
+until [ -s "$work/display" ]; do
+  rounds=$((rounds + 1))
+  [ $rounds -lt 1000 ] || { echo "Xvfb did not start" >&2; exit 1; }
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended at start" >&2; exit 1; }
+  sleep 0.01
+done
+# Wine's helper processes (the desktop among them) start on it; of the test
+# programs only the window suites see it (tests/support/win32/on_display.sh).
+ORVIK_WINE_DISPLAY=":$(head -n 1 "$work/display")"
+export ORVIK_WINE_DISPLAY
+wine_on_display() { (DISPLAY=$ORVIK_WINE_DISPLAY && export DISPLAY && wine_in_build "$@"); }
+
 # One persistent server with its helper processes, started before the build
 # (test discovery runs the test programs) so that no test program's Wine
-# helpers hold the build's or ctest's output open; stopped however this ends.
-trap 'wine_in_build wineserver -k || true' EXIT
-trap 'exit 130' INT TERM
+# helpers hold the build's or ctest's output open.
 wine_in_build wineserver -k || true  # one left by an interrupted run would refuse -p
-wine_in_build wineserver -p
-wine_in_build wineboot
+wine_on_display wineserver -p
+wine_on_display wineboot
+# No window manager runs: Wine must not wait for one to take each window
+# shown or hidden (it waits two seconds every time for an answer that never comes).
+wine_in_build reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 
 cmake --build --preset win32
 stage "cross build"

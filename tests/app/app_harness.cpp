@@ -1,16 +1,6 @@
 #include "app_harness.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include <gtest/gtest.h>
-
-#include "temp_dir.h"
 
 std::string course_bmp(int width, int height, const std::vector<road_pixel>& road) {
     std::vector<uint32_t> px(size_t(width) * height, kWhite);
@@ -20,45 +10,6 @@ std::string course_bmp(int width, int height, const std::vector<road_pixel>& roa
         }
     }
     return bmp24(width, height, [&](int x, int y) { return px[size_t(y) * width + x]; });
-}
-
-std::string test_program_path() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) {
-        ADD_FAILURE() << "cannot read the test program's path";
-        return std::string();
-    }
-    buf[n] = '\0';
-    return buf;
-}
-
-program_conf::program_conf() : m_path(test_program_path() + ".conf"), m_lock(-1) {
-    std::string lock_path = test_program_path() + ".conf-lock";
-    m_lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lock < 0) {
-        ADD_FAILURE() << "cannot open " << lock_path << ": " << std::strerror(errno);
-        return;
-    }
-    while (flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    // A file left by a test that was killed must not leak into this one.
-    std::remove(m_path.c_str());
-}
-
-program_conf::~program_conf() {
-    remove();
-    if (m_lock >= 0) {
-        close(m_lock);
-    }
-}
-
-void program_conf::write(const std::string& text) {
-    write_file(m_path, text);
-}
-
-void program_conf::remove() {
-    std::remove(m_path.c_str());
 }
 
 RECT control_rect(HWND dialog, int id) {

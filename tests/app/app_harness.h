@@ -37,7 +37,7 @@ public:
 
 private:
     std::string m_path;
-    int m_lock;
+    intptr_t m_lock;  // the lock file: a descriptor, or a handle on Windows
 };
 
 // Host path of the running test program.

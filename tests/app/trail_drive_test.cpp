@@ -2,6 +2,7 @@
 // orvik-run to the same end.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "window_fixture.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -161,14 +163,23 @@ TEST_F(TrailAndDrive, PlacingTheRobotAgainStartsANewDriveAndClearsTheTrail) {
     });
 }
 
-// Runs orvik-run in `dir` and gives its standard output.
+// Runs orvik-run in `dir` and gives its standard output; `args` quotes with '.
 std::string orvik_run(const temp_dir& dir, const std::string& args, int& code) {
     std::string out = dir.file("run.out");
+#ifdef _WIN32
+    // Wine shows the host's root as drive Z:; the command processor quotes with ".
+    std::string exe = ORVIK_RUN_EXE;
+    if (!exe.empty() && exe[0] == '/') {
+        exe = "Z:" + exe;
+    }
+    std::string quoted = args;
+    std::replace(quoted.begin(), quoted.end(), '\'', '"');
+    std::string command =
+        "\"cd /d \"" + dir.path() + "\" && \"" + exe + "\" " + quoted + " >\"" + out + "\" 2>&1\"";
+    code = system(command.c_str());
+#else
     std::string command = "cd '" + dir.path() + "' && '" ORVIK_RUN_EXE "' " + args + " >'" + out + "' 2>&1";
     int status = system(command.c_str());
-#ifdef _WIN32
-    code = status;
-#else
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
     return read_file(out);
@@ -236,20 +247,45 @@ TEST_F(TrailAndDrive, NothingIsSavedWhenTheDialogIsCancelledOrThereIsNoDrive) {
     EXPECT_EQ("保存する走行がありません", boxes[1].second);
 }
 
+// A folder that is not there, and a file name whose temporary file cannot
+// be made (a folder holds its name).
 TEST_F(TrailAndDrive, AFailedSaveSaysSoAndLeavesNoFile) {
-    std::string target = m_dir.file("missing/drive.txt");
-    run([&](OrvikDlg& dlg, HWND window) {
-        load(window);
-        place(dlg, window, 10, 40);
-        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
-            path = target;
-            return true;
+    struct failure_case {
+        const char* what;
+        std::string target;
+        bool through_system_dialog;  // the system's own dialog refuses a missing folder itself
+    };
+    const failure_case cases[] = {
+        {"missing folder", m_dir.file("missing/drive.txt"), false},
+        {"blocked temporary file", m_dir.file("blocked.txt"), true},
+    };
+    ASSERT_EQ(0, mkdir(m_dir.file("blocked.txt.part").c_str(), 0700));
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.what);
+#ifdef _WIN32
+        if (!c.through_system_dialog) {
+            continue;
+        }
+#endif
+        run([&](OrvikDlg& dlg, HWND window) {
+            load(window);
+            place(dlg, window, 10, 40);
+            orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+                path = c.target;
+                return true;
+            });
+            ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
         });
-        ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
-    });
-    std::vector<std::pair<std::string, std::string>> boxes = orvik_test_message_boxes();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("走行を保存できません(" + target + ")", boxes[0].second);
+        std::vector<std::pair<std::string, std::string>> boxes = orvik_test_message_boxes();
+        ASSERT_EQ(1u, boxes.size());
+        std::string chosen = c.target;
+#ifdef _WIN32
+        // The system's dialog gives the name in the system's own form.
+        std::replace(chosen.begin(), chosen.end(), '/', '\\');
+#endif
+        EXPECT_EQ("走行を保存できません(" + chosen + ")", boxes[0].second);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(c.target.c_str())) << "no file left";
+    }
 }
 
 }  // namespace

@@ -20,13 +20,19 @@ protected:
     void SetUp() override {
         orvik_test_init();
         orvik_test_message_boxes();
+#ifndef _WIN32
+        // Only our layer counts its device contexts and drawing objects
+        // (the system's count, GetGuiResources, is zero under Wine).
         m_dcs = orvik_gdi_live_dc_count();
         m_objects = orvik_gdi_live_object_count();
+#endif
         m_windows = orvik_test_live_windows();
     }
     void TearDown() override {
+#ifndef _WIN32
         EXPECT_EQ(m_dcs, orvik_gdi_live_dc_count()) << "device contexts left behind";
         EXPECT_EQ(m_objects, orvik_gdi_live_object_count()) << "drawing objects left behind";
+#endif
         EXPECT_EQ(m_windows, orvik_test_live_windows()) << "windows left behind";
     }
 

@@ -16,6 +16,7 @@
 #include "OrvikDlg.h"
 #include "app_harness.h"
 #include "window_fixture.h"
+#include "linux_only.h"
 #include "log_capture.h"
 #include "temp_dir.h"
 
@@ -606,6 +607,14 @@ TEST_F(Window, StartUpRunsTheWindowAndEndsWithIt) {
     });
 
     EXPECT_FALSE(theApp.InitInstance());
+#ifdef _WIN32
+    // The end of the main window asked the thread to quit, as the program
+    // then ends; the windows of the tests after this one must not take it.
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no quit posted";
+    while (PeekMessageW(&quit, NULL, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+#endif
 
     EXPECT_NE(nullptr, shown);
     EXPECT_FALSE(IsWindow(shown));
@@ -621,17 +630,22 @@ TEST_F(Window, EndButtonClosesTheWindow) {
 
 // One window object run twice holds one pen and one brush, not two of each.
 TEST_F(Window, RunTwiceKeepsOnePenAndOneBrush) {
+    ORVIK_LINUX_ONLY("drawing objects are counted by our layer alone");
+#ifndef _WIN32
     OrvikDlg dlg;
     for (int run = 1; run <= 2; ++run) {
         orvik_test_run_modal(dlg, [&](HWND window) { click_control(window, IDOK); });
         EXPECT_EQ(m_objects + 2, orvik_gdi_live_object_count()) << "after run " << run;
     }
+#endif
 }
 
 TEST_F(Window, ShowsTheRobotIcon) {
     run([&](OrvikDlg& dlg, HWND window) {
         ASSERT_NE(nullptr, dlg.m_hIcon);
-        EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessage(window, WM_QUERYDRAGICON));
+        EXPECT_EQ(reinterpret_cast<LRESULT>(dlg.m_hIcon), SendMessage(window, WM_QUERYDRAGICON, 0, 0));
+        ORVIK_LINUX_ONLY("an icon's own pixels are read from our layer's icons");
+#ifndef _WIN32
         int w = 0, h = 0;
         const uint32_t* argb = orvik_icon_pixels(dlg.m_hIcon, &w, &h);
         ASSERT_NE(nullptr, argb);
@@ -642,10 +656,12 @@ TEST_F(Window, ShowsTheRobotIcon) {
         EXPECT_EQ(0xFF0000FFu, at(4, 13)) << "blue rim";
         EXPECT_EQ(0xFFFF0000u, at(1, 24)) << "red road";
         EXPECT_EQ(0u, at(0, 0) >> 24) << "transparent corner";
+#endif
     });
 }
 
 TEST_F(Window, MinimisedWindowShowsTheIconInTheMiddle) {
+    ORVIK_LINUX_ONLY("on the system a minimised window is a bare caption, with no client area to draw in");
     run([&](OrvikDlg& dlg, HWND window) {
         load(window, straight_course());
         ShowWindow(window, SW_MINIMIZE);

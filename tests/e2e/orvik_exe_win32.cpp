@@ -1,0 +1,218 @@
+// The real Orvik.exe, started as a user starts it: a copy in a folder of its
+// own with an Orvik.conf naming a course beside it; the load button, a click
+// on the road and arrow keys given as input from the system (SendInput); what
+// the screen then shows; the end button ends the program.
+//
+// The program runs in a process of its own, so every wait here polls what
+// can be seen from outside (the window, its size, the screen's pixels) until
+// it holds, for a bounded time, and then says what it waited for.
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bmp_file.h"
+#include "temp_dir.h"
+
+namespace {
+
+const int kLoadButton = 1001;
+const DWORD kPatienceMs = 20000;
+
+const uint32_t kRoadRed = 0xFF0000;
+const uint32_t kWhite = 0xFFFFFF;
+const uint32_t kDiscGreen = 0x00FF00;
+const uint32_t kRimBlue = 0x0000FF;
+
+// 200 x 120: a road along row 60 from column 10 to 189.
+const int kWidth = 200, kHeight = 120, kRoadRow = 60;
+
+bool eventually(const std::function<bool()>& holds) {
+    DWORD start = GetTickCount();
+    while (!holds()) {
+        if (GetTickCount() - start > kPatienceMs) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
+struct found_window {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK find_main(HWND window, LPARAM param) {
+    found_window* f = reinterpret_cast<found_window*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t title[32] = {0};
+    GetWindowTextW(window, title, 32);
+    if (process == f->process && IsWindowVisible(window) && std::wstring(title) == L"Orvik") {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The screen's pixel at a client point of `window`, 0x00RRGGBB.
+uint32_t screen_pixel(HWND window, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// The pointer is put on the pixel itself (absolute input coordinates are
+// scaled to 0..65535 and may round to the next pixel), then the button pressed.
+void mouse_click_at_screen(POINT p) {
+    SetCursorPos(p.x, p.y);
+    INPUT in[2];
+    ZeroMemory(in, sizeof in);
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+void click_client(HWND window, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    mouse_click_at_screen(p);
+}
+
+void click_control(HWND window, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(window, id), &r);
+    mouse_click_at_screen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+void press(WORD vk) {
+    INPUT in[2];
+    ZeroMemory(in, sizeof in);
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        i.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// The host path in the program's own form (the drive Wine maps the host to).
+std::string windows_path(const std::string& host) {
+    std::string out = host;
+    for (char& c : out) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return out;
+}
+
+class OrvikExe : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (m_process.hProcess != nullptr) {
+            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(m_process.hProcess, 1);
+                WaitForSingleObject(m_process.hProcess, kPatienceMs);
+            }
+            CloseHandle(m_process.hProcess);
+            CloseHandle(m_process.hThread);
+        }
+    }
+
+    temp_dir m_dir;
+    PROCESS_INFORMATION m_process = {};
+};
+
+TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
+    std::string program = m_dir.file("Orvik.exe");
+    ASSERT_TRUE(CopyFileA(windows_path(ORVIK_EXE).c_str(), program.c_str(), FALSE))
+        << "cannot copy " << ORVIK_EXE << ": error " << GetLastError();
+    std::string course = m_dir.file("course.bmp");
+    write_file(course, bmp24(kWidth, kHeight, [](int x, int y) {
+                   return y == kRoadRow && x >= 10 && x < 190 ? kRoadRed : kWhite;
+               }));
+    write_file(m_dir.file("Orvik.conf"), "map," + course + "\r\ninside_size,1\r\n");
+
+    STARTUPINFOA start;
+    ZeroMemory(&start, sizeof start);
+    start.cb = sizeof start;
+    std::string command = "\"" + program + "\"";
+    ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               m_dir.path().c_str(), &start, &m_process))
+        << "cannot start " << program << ": error " << GetLastError();
+    WaitForInputIdle(m_process.hProcess, kPatienceMs);
+    found_window f = {m_process.dwProcessId, nullptr};
+    ASSERT_TRUE(eventually([&] {
+        f.window = nullptr;
+        EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    })) << "no window titled Orvik";
+    HWND window = f.window;
+    // Its thread takes messages: the program runs its window's loop.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
+        << "the program's window does not answer";
+
+    RECT before;
+    GetWindowRect(window, &before);
+    click_control(window, kLoadButton);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    HWND under = WindowFromPoint(cursor);
+    RECT r = {0, 0, 0, 0};
+    EXPECT_TRUE(eventually([&] {
+        GetWindowRect(window, &r);
+        return r.right - r.left == kWidth + 50 && r.bottom - r.top == kHeight + 70;
+    })) << "outer size "
+        << r.right - r.left << " x " << r.bottom - r.top << ", expected " << kWidth + 50 << " x "
+        << kHeight + 70 << "; the click at " << cursor.x << "," << cursor.y << " was over "
+        << (under == GetDlgItem(window, kLoadButton) ? "the load button" : "another window") << "; log:\n"
+        << read_file(m_dir.file("Orvik.log"));
+    EXPECT_EQ(before.left, r.left) << "the window keeps its place";
+    EXPECT_EQ(before.top, r.top);
+    // The course on screen, 5 right and 25 down in the client area.
+    ASSERT_TRUE(eventually([&] { return screen_pixel(window, 5 + 100, 25 + kRoadRow) == kRoadRed; }))
+        << "no course on screen";
+    EXPECT_EQ(kWhite, screen_pixel(window, 5 + 100, 25 + kRoadRow + 1));
+
+    int x = 30;
+    click_client(window, 5 + x, 25 + kRoadRow);
+    EXPECT_TRUE(eventually([&] { return screen_pixel(window, 5 + x, 25 + kRoadRow) == kDiscGreen; }))
+        << "no disc where the road was clicked";
+    EXPECT_EQ(kRimBlue, screen_pixel(window, 5 + x - 10, 25 + kRoadRow)) << "the disc's rim";
+
+    // The load button still has the focus: the keys drive the robot all the same.
+    const int presses = 40;
+    for (int i = 0; i < presses; ++i) {
+        press(VK_RIGHT);
+    }
+    x += presses;
+    EXPECT_TRUE(eventually([&] { return screen_pixel(window, 5 + x, 25 + kRoadRow) == kDiscGreen; }))
+        << "the disc is not " << presses << " pixels on";
+    EXPECT_EQ(kRimBlue, screen_pixel(window, 5 + x - 10, 25 + kRoadRow));
+    EXPECT_EQ(kRoadRed, screen_pixel(window, 5 + x - 11, 25 + kRoadRow)) << "the course behind the disc";
+    EXPECT_EQ(kRoadRed, screen_pixel(window, 5 + 30, 25 + kRoadRow)) << "where it started";
+    EXPECT_EQ(kWhite, screen_pixel(window, 5 + 30, 25 + kRoadRow - 5));
+
+    click_control(window, IDOK);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, kPatienceMs)) << "still running";
+    DWORD code = 1;
+    GetExitCodeProcess(m_process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+}
+
+}  // namespace
