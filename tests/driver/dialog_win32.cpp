@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,10 @@ struct box_case {
     const char* caption;
     const char* text;
 };
+
+void PrintTo(const box_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DriverBox : public Driver, public ::testing::WithParamInterface<box_case> {};
 
