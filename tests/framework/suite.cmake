@@ -28,9 +28,4 @@ add_test(NAME framework.texts_on_another_code_page
 set_tests_properties(framework.texts_on_another_code_page PROPERTIES ENVIRONMENT "ORVIK_EXPECT_ACP_NOT=932")
 set_tests_properties(framework.texts_on_another_code_page PROPERTIES RESOURCE_LOCK wine_display)
 
-# Windows of two programs on one display take the activation, and with it
-# the focus, from each other: the suite's tests take turns on the display.
-# (The file runs after the one that defines the discovered tests.)
-set(display_lock ${CMAKE_CURRENT_BINARY_DIR}/test_framework_display_lock.cmake)
-file(WRITE ${display_lock} "set_tests_properties(\${test_framework_TESTS} PROPERTIES RESOURCE_LOCK wine_display)\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${display_lock})
+orvik_on_the_display(framework)
