@@ -342,12 +342,8 @@ public:
     BOOL Attach(HMENU hMenu);
     HMENU Detach();
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = NULL);
-    UINT GetMenuItemCount() const {
-        return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
-    }
-    UINT GetMenuItemID(int nPos) const {
-        return ::GetMenuItemID(m_hMenu, nPos);
-    }
+    UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
+    UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
     int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
     // A wrapper the framework keeps for the handle until the menu is gone;
     // null for a handle that is not a menu.
