@@ -52,18 +52,19 @@ until [ -s "$work/display" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb ended at start" >&2; exit 1; }
   sleep 0.01
 done
-# Wine's helper processes (the desktop among them) start on it; of the test
-# programs only the window suites see it (tests/support/win32/on_display.sh).
+# Every Wine process sees it, Wine's helpers and every test program: the
+# desktop process that a program starts serves the later ones too, and one
+# started without a display would leave them unable to make a window.
 ORVIK_WINE_DISPLAY=":$(head -n 1 "$work/display")"
-export ORVIK_WINE_DISPLAY
-wine_on_display() { (DISPLAY=$ORVIK_WINE_DISPLAY && export DISPLAY && wine_in_build "$@"); }
+DISPLAY=$ORVIK_WINE_DISPLAY
+export ORVIK_WINE_DISPLAY DISPLAY
 
 # One persistent server with its helper processes, started before the build
 # (test discovery runs the test programs) so that no test program's Wine
 # helpers hold the build's or ctest's output open.
 wine_in_build wineserver -k || true  # one left by an interrupted run would refuse -p
-wine_on_display wineserver -p
-wine_on_display wineboot
+wine_in_build wineserver -p
+wine_in_build wineboot
 # No window manager runs: Wine must not wait for one to take each window
 # shown or hidden (it waits two seconds every time for an answer that never comes).
 wine_in_build reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f

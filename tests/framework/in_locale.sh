@@ -5,10 +5,6 @@ set -eu
 locale=$1
 build=$(cd "$2" && pwd)
 shift 2
-# The window tests need the X server the Windows test script starts for them.
-if [ -n "${ORVIK_WINE_DISPLAY:-}" ]; then
-  export DISPLAY="$ORVIK_WINE_DISPLAY"
-fi
 export WINEARCH=win32 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL="$locale"
 exec wine "$@"

@@ -61,11 +61,6 @@ TEST(GdiContexts, ScreenContextGivesColourBitmaps) {
     EXPECT_EQ(GetObjectType(screen), static_cast<DWORD>(OBJ_DC));
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 3, 2);
     ASSERT_NE(bitmap, nullptr);
-    // It has no pixels of its own to read or to draw on.
-    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
-    guarded_surface source(2, 2, 0x00FFFFFFu);
-    EXPECT_TRUE(BitBlt(screen, 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY));
-    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
     // A screen context goes back through ReleaseDC, once.
     ORVIK_LINUX_ONLY("Wine lets DeleteDC take a screen context");
     EXPECT_FALSE(DeleteDC(screen));
@@ -81,6 +76,17 @@ TEST(GdiContexts, ScreenContextGivesColourBitmaps) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+TEST(GdiContexts, ScreenContextHasNoPixelsOfItsOwn) {
+    ORVIK_LINUX_ONLY("the system's screen context reads and draws the screen");
+    HDC screen = GetDC(NULL);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
+    guarded_surface source(2, 2, 0x00FFFFFFu);
+    EXPECT_TRUE(BitBlt(screen, 0, 0, 2, 2, source.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
+    EXPECT_EQ(ReleaseDC(NULL, screen), 1);
 }
 
 TEST(GdiContexts, BitmapCompatibleWithFreshMemoryContextIsMonochrome) {
