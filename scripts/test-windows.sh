@@ -55,9 +55,8 @@ done
 # Every Wine process sees it, Wine's helpers and every test program: the
 # desktop process that a program starts serves the later ones too, and one
 # started without a display would leave them unable to make a window.
-ORVIK_WINE_DISPLAY=":$(head -n 1 "$work/display")"
-DISPLAY=$ORVIK_WINE_DISPLAY
-export ORVIK_WINE_DISPLAY DISPLAY
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 # One persistent server with its helper processes, started before the build
 # (test discovery runs the test programs) so that no test program's Wine
