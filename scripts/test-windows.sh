@@ -70,5 +70,9 @@ wine_in_build reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 
 cmake --build --preset win32
 stage "cross build"
-ctest --preset win32
+# The window tests (label "window") read back what the screen shows: they run
+# one at a time and after the others, with no other Wine program busy on the
+# display meanwhile.
+ctest --preset win32 --label-exclude window
+ctest --preset win32 --label-regex window --parallel 1
 stage "suites under Wine"

@@ -26,6 +26,6 @@ add_test(NAME framework.texts_on_another_code_page
          COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/in_locale.sh en_US.UTF-8 ${PROJECT_BINARY_DIR}
                  $<TARGET_FILE:test_framework> --gtest_filter=Text.*:ApplicationName.*:TextConversion.*:CodePage.*)
 set_tests_properties(framework.texts_on_another_code_page PROPERTIES ENVIRONMENT "ORVIK_EXPECT_ACP_NOT=932")
-set_tests_properties(framework.texts_on_another_code_page PROPERTIES RESOURCE_LOCK wine_display)
+set_tests_properties(framework.texts_on_another_code_page PROPERTIES RESOURCE_LOCK wine_display LABELS window)
 
 orvik_on_the_display(framework)
