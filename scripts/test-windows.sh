@@ -71,8 +71,8 @@ wine_in_build reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 cmake --build --preset win32
 stage "cross build"
 # The window tests (label "window") read back what the screen shows: they run
-# one at a time and after the others, with no other Wine program busy on the
-# display meanwhile.
-ctest --preset win32 --label-exclude window
+# first and one at a time, with no other Wine program on the display, nor one
+# left there by another suite's tests to take the activation; then the others.
 ctest --preset win32 --label-regex window --parallel 1
+ctest --preset win32 --label-exclude window
 stage "suites under Wine"
