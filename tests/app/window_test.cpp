@@ -226,7 +226,6 @@ TEST_F(Window, OffRoadClickReportsAndChangesNothingOnScreen) {
         EXPECT_EQ(60, dlg.m_robot.m_x);
         EXPECT_EQ(40, dlg.m_robot.m_y);
         EXPECT_TRUE(orvik_test_invalidated(window).empty());
-        EXPECT_EQ(before.pixels, grab(window).pixels);
         EXPECT_EQ(1, orvik_test_beeps()) << "the robot's failed check";
         auto messages = m_log.messages();
         ASSERT_EQ(1u, messages.size());
@@ -234,6 +233,9 @@ TEST_F(Window, OffRoadClickReportsAndChangesNothingOnScreen) {
             << messages[0];
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"test_app", kNotRoad}}),
                   orvik_test_message_boxes());
+        ORVIK_LINUX_ONLY(
+            "under Wine the window gets the activation back late after this box, and its focus mark with it");
+        EXPECT_EQ(before.pixels, grab(window).pixels);
     });
 }
 

@@ -393,7 +393,26 @@ void answer(HWND window, bool dialog) {
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
+// The system gives the activation back to a closed modal window's owner a
+// little later, and with it the owner's focus mark: what the owner shows is
+// read once it has it (bounded: an owner that does not get it is read as is).
+void wait_for_activation(HWND owner) {
+    if (owner == nullptr || !IsWindowVisible(owner)) {
+        return;
+    }
+    for (int round = 0; round < 300; ++round) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(g_thread, &info) && info.hwndActive == owner) {
+            break;
+        }
+        Sleep(10);
+    }
+    settle(owner);
+}
+
 void handle_modal(HWND window) {
+    HWND owner = GetWindow(window, GW_OWNER);
     if (!settle(window)) {
         return;
     }
@@ -426,8 +445,10 @@ void handle_modal(HWND window) {
         std::lock_guard<std::mutex> hold(g_lock);
         if (is_open(window)) {
             ADD_FAILURE() << "a modal window did not close when answered";
+            return;
         }
     }
+    wait_for_activation(owner);
 }
 
 void join_helpers() {
