@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds Orvik for 32-bit Windows (MinGW-w64) and runs its suites under Wine,
-# the window tests on an X server of their own (Xvfb, no window manager).
+# the window tests on an X server of their own (Xvfb), on a desktop Wine draws.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -37,6 +37,9 @@ fi
 work=$(mktemp -d)
 xvfb_pid=""
 stop_all() {
+  # Programs run by hand in the prefix get windows of their own on the X
+  # display again.
+  wine_in_build reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f || true
   wine_in_build wineserver -k || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -63,10 +66,15 @@ export DISPLAY
 # helpers hold the build's or ctest's output open.
 wine_in_build wineserver -k || true  # one left by an interrupted run would refuse -p
 wine_in_build wineserver -p
+# The suites' windows open on a desktop that Wine draws and manages itself,
+# one X window: on the bare X server, X would otherwise give the focus of a
+# closed window (a message box, say) to whatever window is under the pointer
+# and Wine would take the activation from its owner, and each window shown
+# or hidden would wait for a window manager that never answers. Set before
+# the desktop process starts (wineboot starts it), taken back at the end.
+wine_in_build reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+wine_in_build reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1600x1400 /f
 wine_in_build wineboot
-# No window manager runs: Wine must not wait for one to take each window
-# shown or hidden (it waits two seconds every time for an answer that never comes).
-wine_in_build reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 
 cmake --build --preset win32
 stage "cross build"

@@ -274,11 +274,6 @@ TEST_P(LoadCourseFailure, ShowsWhyAndChangesNothing) {
         EXPECT_EQ(nullptr, dlg.m_map_dc.m_hdc);
         EXPECT_EQ(nullptr, dlg.m_view_dc.m_hdc);
         EXPECT_EQ(0, dlg.m_robot.m_bmp.get_width());
-        if (*c.message) {
-            ORVIK_LINUX_ONLY(
-                "under Wine the window gets the activation back late after a message box, and its focus mark "
-                "with it");
-        }
         EXPECT_EQ(shown.pixels, grab(window).pixels);
     });
 }
@@ -338,9 +333,7 @@ TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {
         EXPECT_EQ(map, dlg.m_map_dc.m_hdc);
         EXPECT_EQ(100, dlg.m_robot.m_bmp.get_width()) << "the robot keeps the old course";
         EXPECT_EQ(50, dlg.m_robot.m_x);
-        ORVIK_LINUX_ONLY(
-            "under Wine the window gets the activation back late after a message box, and its focus mark "
-            "with it");
+
         EXPECT_EQ(shown.pixels, grab(window).pixels) << "the old course and the robot stay on screen";
     });
 }

@@ -233,8 +233,6 @@ TEST_F(Window, OffRoadClickReportsAndChangesNothingOnScreen) {
             << messages[0];
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"test_app", kNotRoad}}),
                   orvik_test_message_boxes());
-        ORVIK_LINUX_ONLY(
-            "under Wine the window gets the activation back late after this box, and its focus mark with it");
         EXPECT_EQ(before.pixels, grab(window).pixels);
     });
 }

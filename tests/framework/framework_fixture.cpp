@@ -173,7 +173,7 @@ void FrameworkTest::SetUp() {
     if (probe == NULL) {
         const char* display = getenv("DISPLAY");
         if (display == NULL || *display == '\0') {
-            GTEST_SKIP() << "no window system: run the suite with DISPLAY set (Xvfb, with a window manager)";
+            GTEST_SKIP() << "no window system: run the suite with DISPLAY set (scripts/test-windows.sh does)";
         }
         FAIL() << "no window can be made on DISPLAY " << display;
     }
