@@ -37,9 +37,16 @@ protected:
     }
 
     // Runs the simulator window with `script` inside its modal loop.
+    // Fails the test when the window never showed: its script would not have run.
     INT_PTR run(const std::function<void(OrvikDlg&, HWND)>& script) {
         OrvikDlg dlg;
-        return orvik_test_run_modal(dlg, [&](HWND window) { script(dlg, window); });
+        bool shown = false;
+        INT_PTR result = orvik_test_run_modal(dlg, [&](HWND window) {
+            shown = true;
+            script(dlg, window);
+        });
+        EXPECT_TRUE(shown) << "the simulator window never showed (DoModal returned " << result << ")";
+        return result;
     }
 
     log_capture m_log;

@@ -226,7 +226,16 @@ protected:
         EXPECT_EQ(m_windows, driver_live_windows()) << "windows left behind";
         g_state = nullptr;
     }
-    INT_PTR run(std::function<void(HWND)> script) { return driver_run_modal(run_dialog, std::move(script)); }
+    // Fails the test when the dialog never showed: its script would not have run.
+    INT_PTR run(std::function<void(HWND)> script) {
+        bool shown = false;
+        INT_PTR result = driver_run_modal(run_dialog, [&](HWND window) {
+            shown = true;
+            script(window);
+        });
+        EXPECT_TRUE(shown) << "the dialog never showed (it returned " << result << ")";
+        return result;
+    }
 
     std::vector<seen_message> key_downs() const {
         std::vector<seen_message> out;
