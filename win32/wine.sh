@@ -2,14 +2,17 @@
 # Runs a Windows program of the cross build under Wine: wine.sh BUILD_DIR PROGRAM ARGS...
 # The prefix lives in the build folder and is made under a Japanese locale, so
 # that the ANSI code page is 932 and message boxes have their fonts.
+# ORVIK_WINE_LOCALE runs a program under another locale (and so another ANSI
+# code page); ORVIK_WINEDEBUG sets Wine's debug channels (none by default).
 set -eu
 build=$(cd "$1" && pwd)
 shift
-export WINEARCH=win32 WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+locale=${ORVIK_WINE_LOCALE:-ja_JP.UTF-8}
+export WINEARCH=win32 WINEPREFIX="$build/wineprefix" WINEDEBUG="${ORVIK_WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL="$locale"
 # Wine names host files in the locale's character set: with the locale made in
 # the build folder (test-windows.sh), that is UTF-8, so Japanese names work.
-if [ -d "$build/locale/ja_JP.UTF-8" ]; then
+if [ -d "$build/locale/$locale" ]; then
   export LOCPATH="$build/locale"
 fi
 # Fonts, set whenever the prefix is made or started (wineboot), so an older

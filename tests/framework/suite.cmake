@@ -23,9 +23,9 @@ endif()
 target_sources(test_framework PRIVATE ${CMAKE_CURRENT_LIST_DIR}/framework_test.rc)
 # The texts once more under a locale whose ANSI code page is not 932.
 add_test(NAME framework.texts_on_another_code_page
-         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/in_locale.sh en_US.UTF-8 ${PROJECT_BINARY_DIR}
-                 $<TARGET_FILE:test_framework> --gtest_filter=Text.*:ApplicationName.*:TextConversion.*:CodePage.*)
-set_tests_properties(framework.texts_on_another_code_page PROPERTIES ENVIRONMENT "ORVIK_EXPECT_ACP_NOT=932")
+         COMMAND test_framework --gtest_filter=Text.*:ApplicationName.*:TextConversion.*:CodePage.*)
+set_tests_properties(framework.texts_on_another_code_page PROPERTIES ENVIRONMENT
+                                                                     "ORVIK_WINE_LOCALE=en_US.UTF-8;ORVIK_EXPECT_ACP_NOT=932")
 set_tests_properties(framework.texts_on_another_code_page PROPERTIES RESOURCE_LOCK wine_display LABELS window)
 
 orvik_on_the_display(framework)
