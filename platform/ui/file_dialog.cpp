@@ -1,5 +1,5 @@
-// The save-file dialog over Qt's file dialog. Names cross in CP932, as every
-// name the program passes.
+// The save-file dialog over Qt's file dialog. The A call's names and texts
+// cross in CP932, as every name the program passes; the W call's in UTF-16.
 #include "ui_internal.h"
 
 #include <QFileDialog>
@@ -8,25 +8,49 @@
 
 #include <string.h>
 
+#include <string>
+
 using namespace orvik_ui;
 
 namespace {
 
 DWORD g_last_error = 0;
 
+size_t length_of(const char* text) {
+    return strlen(text);
+}
+size_t length_of(const WCHAR* text) {
+    return std::char_traits<char16_t>::length(text);
+}
+QString text_of(const char* text) {
+    return from_ansi(text);
+}
+QString text_of(const WCHAR* text) {
+    return from_wide(text);
+}
+
+// The chosen path in the call's own units.
+std::string units_of(const QString& path, const char*) {
+    return to_ansi(path);
+}
+std::u16string units_of(const QString& path, const WCHAR*) {
+    return path.toStdU16String();
+}
+
 // "description\0pattern;pattern\0...\0" as Qt's "description (pattern pattern)".
-QStringList name_filters(const char* filter) {
+template <class Char>
+QStringList name_filters(const Char* filter) {
     QStringList out;
-    const char* p = filter;
-    while (p != nullptr && p[0] != '\0') {
-        const char* description = p;
-        p += strlen(p) + 1;
-        if (p[0] == '\0') {
+    const Char* p = filter;
+    while (p != nullptr && p[0] != 0) {
+        const Char* description = p;
+        p += length_of(p) + 1;
+        if (p[0] == 0) {
             break;
         }
-        QString patterns = from_ansi(p).replace(QLatin1Char(';'), QLatin1Char(' '));
-        p += strlen(p) + 1;
-        QString text = from_ansi(description);
+        QString patterns = text_of(p).replace(QLatin1Char(';'), QLatin1Char(' '));
+        p += length_of(p) + 1;
+        QString text = text_of(description);
         // A description that shows its patterns already would show them twice.
         if (!text.contains(QLatin1Char('('))) {
             text += QStringLiteral(" (") + patterns + QLatin1Char(')');
@@ -39,54 +63,58 @@ QStringList name_filters(const char* filter) {
     return out;
 }
 
-// The chosen path into the caller's buffers, with the offsets of its name and extension.
-BOOL hand_back(LPOPENFILENAMEA ofn, const std::string& path) {
+// The chosen path into the caller's buffers, with the offsets of its name and
+// extension, in the call's units.
+template <class Ofn, class Char>
+BOOL hand_back(Ofn* ofn, const std::basic_string<Char>& path) {
     if (ofn->lpstrFile == nullptr || path.size() + 1 > ofn->nMaxFile) {
         // The size that would have been needed, in the buffer's first two bytes.
-        if (ofn->lpstrFile != nullptr && ofn->nMaxFile >= 2) {
+        if (ofn->lpstrFile != nullptr && ofn->nMaxFile * sizeof(Char) >= 2) {
             WORD need = (WORD)(path.size() + 1 > 0xFFFF ? 0xFFFF : path.size() + 1);
             memcpy(ofn->lpstrFile, &need, sizeof need);
         }
         g_last_error = FNERR_BUFFERTOOSMALL;
         return FALSE;
     }
-    memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
-    size_t name = path.find_last_of("\\/");
-    name = name == std::string::npos ? 0 : name + 1;
-    size_t dot = path.find_last_of('.');
-    size_t extension = dot == std::string::npos || dot < name ? path.size() : dot + 1;
+    memcpy(ofn->lpstrFile, path.c_str(), (path.size() + 1) * sizeof(Char));
+    size_t name = path.find_last_of(std::basic_string<Char>{Char('\\'), Char('/')});
+    name = name == std::basic_string<Char>::npos ? 0 : name + 1;
+    size_t dot = path.find_last_of(Char('.'));
+    size_t extension = dot == std::basic_string<Char>::npos || dot < name ? path.size() : dot + 1;
     ofn->nFileOffset = (WORD)(name > 0xFFFF ? 0xFFFF : name);
     ofn->nFileExtension = (WORD)(extension > 0xFFFF ? 0xFFFF : extension);
     if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > 0) {
-        std::string title = path.substr(name);
+        std::basic_string<Char> title = path.substr(name);
         size_t n = title.size() < ofn->nMaxFileTitle ? title.size() : ofn->nMaxFileTitle - 1;
-        memcpy(ofn->lpstrFileTitle, title.data(), n);
-        ofn->lpstrFileTitle[n] = '\0';
+        memcpy(ofn->lpstrFileTitle, title.data(), n * sizeof(Char));
+        ofn->lpstrFileTitle[n] = 0;
     }
     return TRUE;
 }
 
-}  // namespace
-
-extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) {
+template <class Ofn>
+BOOL save_file_name(Ofn* ofn) {
     g_last_error = 0;
-    if (ofn == nullptr || ofn->lStructSize < offsetof(OPENFILENAMEA, pvReserved)) {
+    if (ofn == nullptr || ofn->lStructSize < offsetof(Ofn, pvReserved)) {
         g_last_error = CDERR_STRUCTSIZE;
         return FALSE;
     }
-    std::string title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : "";
-    std::string initial = ofn->lpstrFile != nullptr ? std::string(ofn->lpstrFile) : std::string();
+    using text = decltype(ofn->lpstrFile);
+    QString title = ofn->lpstrTitle != nullptr ? text_of(ofn->lpstrTitle) : QString();
+    QString initial = ofn->lpstrFile != nullptr ? text_of(ofn->lpstrFile) : QString();
     if (test_hooks* h = hooks()) {
         if (h->save_file) {
             std::string chosen;
-            return h->save_file(title, initial, chosen) ? hand_back(ofn, chosen) : FALSE;
+            return h->save_file(to_ansi(title), to_ansi(initial), chosen)
+                       ? hand_back(ofn, units_of(from_ansi(chosen.c_str()), text()))
+                       : FALSE;
         }
     }
 
     covered_focus covered = remember_focus(ofn->hwndOwner);
     ui_window* owner = find_window(ofn->hwndOwner);
     QWidget* parent = owner != nullptr && owner->widget != nullptr ? owner->widget->window() : nullptr;
-    QFileDialog dialog(parent, title.empty() ? QString() : from_ansi(title.c_str()));
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if ((ofn->Flags & OFN_OVERWRITEPROMPT) == 0) {
@@ -100,14 +128,14 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) {
             dialog.selectNameFilter(filters[index]);
         }
     }
-    if (ofn->lpstrDefExt != nullptr && ofn->lpstrDefExt[0] != '\0') {
-        dialog.setDefaultSuffix(from_ansi(ofn->lpstrDefExt));
+    if (ofn->lpstrDefExt != nullptr && ofn->lpstrDefExt[0] != 0) {
+        dialog.setDefaultSuffix(text_of(ofn->lpstrDefExt));
     }
-    if (ofn->lpstrInitialDir != nullptr && ofn->lpstrInitialDir[0] != '\0') {
-        dialog.setDirectory(from_ansi(ofn->lpstrInitialDir));
+    if (ofn->lpstrInitialDir != nullptr && ofn->lpstrInitialDir[0] != 0) {
+        dialog.setDirectory(text_of(ofn->lpstrInitialDir));
     }
-    if (!initial.empty()) {
-        dialog.selectFile(from_ansi(initial.c_str()));
+    if (!initial.isEmpty()) {
+        dialog.selectFile(initial);
     }
     BOOL result = FALSE;
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
@@ -117,10 +145,20 @@ extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) {
         if (picked >= 0) {
             ofn->nFilterIndex = (DWORD)picked + 1;
         }
-        result = hand_back(ofn, to_ansi(chosen));
+        result = hand_back(ofn, units_of(chosen, text()));
     }
     give_back_focus(covered);
     return result;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) {
+    return save_file_name(ofn);
+}
+
+extern "C" BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) {
+    return save_file_name(ofn);
 }
 
 extern "C" DWORD WINAPI CommDlgExtendedError(void) {

@@ -78,5 +78,43 @@ TEST_F(file_dialog_test, ACancelIsNoErrorAndAWrongSizeIsOne) {
     EXPECT_EQ(1u, orvik_test_save_dialogs().size()) << "only the first was asked";
 }
 
+// The W call: the title and initial name reach the dialog as the same texts,
+// the path and its offsets come back in UTF-16 units.
+TEST_F(file_dialog_test, TheWideCallTakesAndGivesUtf16) {
+    std::string title, initial;
+    orvik_test_on_next_save_dialog(
+        [&](const std::string& shown_title, const std::string& shown, std::string& chosen) {
+            title = shown_title;
+            initial = shown;
+            chosen = "/home/user/走行/ドライブ.txt";
+            return true;
+        });
+    WCHAR path[64] = u"最初.txt";
+    WCHAR name[4] = {0};
+    OPENFILENAMEW ofn;
+    memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = 64;
+    ofn.lpstrFileTitle = name;
+    ofn.nMaxFileTitle = 4;
+    ofn.lpstrTitle = u"走行を保存";
+    ofn.lpstrFilter = u"走行 (*.txt)\0*.txt\0";
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ("走行を保存", title);
+    EXPECT_EQ("最初.txt", initial);
+    EXPECT_EQ(std::u16string(u"/home/user/走行/ドライブ.txt"), std::u16string(path));
+    EXPECT_EQ(std::u16string(u"ドライブ.txt"), std::u16string(path + ofn.nFileOffset));
+    EXPECT_EQ(std::u16string(u"txt"), std::u16string(path + ofn.nFileExtension));
+    EXPECT_EQ(std::u16string(u"ドライ"), std::u16string(name)) << "cut to the title buffer's 4 units";
+
+    answer(std::string(64, 'a'));
+    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(DWORD(FNERR_BUFFERTOOSMALL), CommDlgExtendedError());
+    WORD need = 0;
+    memcpy(&need, path, sizeof need);
+    EXPECT_EQ(65, need);
+}
+
 }  // namespace
 }  // namespace ui_test
