@@ -17,6 +17,41 @@ OrvikApp* orvik_app() {
     return static_cast<OrvikApp*>(AfxGetModuleState()->m_pCurrentWinApp);
 }
 
+typedef std::basic_string<WCHAR> wide_text;
+
+// `size` bytes of CP932 text (the program's own texts, whatever the system's
+// ANSI code page) as UTF-16, for the save dialog; -1 for up to the terminator,
+// which is then left out.
+wide_text cp932_to_wide(const char* text, int size) {
+    int n = ::MultiByteToWideChar(932, 0, text, size, NULL, 0);
+    wide_text out(n > 0 ? n : 0, WCHAR(0));
+    if (n > 0) {
+        ::MultiByteToWideChar(932, 0, text, size, &out[0], n);
+    }
+    if (size == -1 && !out.empty()) {
+        out.resize(out.size() - 1);
+    }
+    return out;
+}
+
+// A UTF-16 name in `code_page`; false when some character has no exact form
+// there (a stand-in would name another file).
+bool wide_to(UINT code_page, const WCHAR* wide, std::string& out) {
+    int n = ::WideCharToMultiByte(code_page, 0, wide, -1, NULL, 0, NULL, NULL);
+    if (n <= 0) {
+        return false;
+    }
+    std::string bytes(n, '\0');
+    ::WideCharToMultiByte(code_page, 0, wide, -1, &bytes[0], n, NULL, NULL);
+    int back = ::MultiByteToWideChar(code_page, 0, bytes.c_str(), -1, NULL, 0);
+    wide_text again(back > 0 ? back : 0, WCHAR(0));
+    if (back > 0) {
+        ::MultiByteToWideChar(code_page, 0, bytes.c_str(), -1, &again[0], back);
+    }
+    out.assign(bytes.c_str());
+    return back > 0 && wide_text(again.c_str()) == wide_text(wide);
+}
+
 }  // namespace
 
 OrvikDlg::OrvikDlg(CWnd* pParent)
@@ -380,41 +415,54 @@ void OrvikDlg::SaveDrive() {
         AfxMessageBox("保存する走行がありません", MB_OK);
         return;
     }
-    char path[MAX_PATH] = "drive.txt";
-    OPENFILENAMEA ofn;
+    // The W dialog, so that its Japanese shows whatever the system's ANSI code
+    // page; the name it gives goes to the file calls in that code page.
+    static const char filter[] = "走行 (*.txt)\0*.txt\0すべてのファイル (*.*)\0*.*\0";
+    wide_text filter_text = cp932_to_wide(filter, (int)sizeof filter);
+    wide_text title = cp932_to_wide("走行を保存", -1);
+    wide_text extension = cp932_to_wide("txt", -1);
+    wide_text initial = cp932_to_wide("drive.txt", -1);
+    WCHAR chosen[MAX_PATH] = {0};
+    initial.copy(chosen, MAX_PATH - 1);
+    OPENFILENAMEW ofn;
     memset(&ofn, 0, sizeof ofn);
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = "走行 (*.txt)\0*.txt\0すべてのファイル (*.*)\0*.*\0";
+    ofn.lpstrFilter = filter_text.c_str();
     ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = sizeof path;
-    ofn.lpstrTitle = "走行を保存";
-    ofn.lpstrDefExt = "txt";
+    ofn.lpstrFile = chosen;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = extension.c_str();
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!::GetSaveFileNameA(&ofn)) {
+    if (!::GetSaveFileNameW(&ofn)) {
         return;
     }
+    std::string path;
+    std::string shown;
+    bool named = wide_to(CP_ACP, chosen, path);
+    wide_to(932, chosen, shown);
 
     // Written beside the target and moved into place, so that a failed write
     // leaves an older file as it was.
     std::string text = DriveText();
-    std::string temp = std::string(path) + ".part";
+    std::string temp = path + ".part";
     HANDLE file =
-        ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        named ? ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL)
+              : INVALID_HANDLE_VALUE;
     int saved = 0;
     if (!qo_is_invalid_handle(file)) {
         DWORD written = 0;
         BOOL ok = ::WriteFile(file, text.data(), (DWORD)text.size(), &written, NULL);
         BOOL closed = ::CloseHandle(file);
-        saved = ok && closed && written == text.size() && qo_move_file(temp.c_str(), path);
+        saved = ok && closed && written == text.size() && qo_move_file(temp.c_str(), path.c_str());
         if (!saved) {
             ::DeleteFileA(temp.c_str());
         }
     }
     if (!saved) {
         qo_string_buffer message(256, 0x100000);
-        message.format("走行を保存できません(%s)", path);
+        message.format("走行を保存できません(%s)", shown.c_str());
         AfxMessageBox(message.c_str(), MB_OK);
     }
 }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,37 @@ TEST_F(TrailAndDrive, AFailedSaveSaysSoAndLeavesNoFile) {
 #endif
         EXPECT_EQ("走行を保存できません(" + chosen + ")", boxes[0].second);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(c.target.c_str())) << "no file left";
+    }
+}
+
+// Where the system's ANSI code page has no form for some character of the
+// chosen name (a run of the suite on Windows under another locale), the file
+// calls cannot name it: the save says so and writes nothing, rather than
+// writing to a name with stand-ins.
+TEST_F(TrailAndDrive, ANameTheCodePageCannotHoldIsNotSavedUnderAnother) {
+    if (GetACP() == 932) {
+        ASSERT_EQ(nullptr, getenv("ORVIK_EXPECT_ACP_NOT")) << "this run was to be under another code page";
+        GTEST_SKIP() << "the ANSI code page holds every character of the name";
+    }
+    std::string target = m_dir.file("走行.txt");
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window);
+        place(dlg, window, 10, 40);
+        orvik_test_save_dialogs();
+        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+            path = target;
+            return true;
+        });
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
+        EXPECT_EQ(std::vector<std::string>{"走行を保存"}, orvik_test_save_dialogs());
+    });
+    std::vector<std::pair<std::string, std::string>> boxes = orvik_test_message_boxes();
+    ASSERT_EQ(1u, boxes.size());
+    std::replace(target.begin(), target.end(), '/', '\\');
+    EXPECT_EQ("走行を保存できません(" + target + ")", boxes[0].second);
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+        std::string extension = entry.path().extension().string();
+        EXPECT_TRUE(extension != ".txt" && extension != ".part") << "written: " << entry.path().string();
     }
 }
 
