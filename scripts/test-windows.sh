@@ -81,6 +81,27 @@ stage "cross build"
 # The window tests (label "window") read back what the screen shows: they run
 # first and one at a time, with no other Wine program on the display, nor one
 # left there by another suite's tests to take the activation; then the others.
-ctest --preset win32 --label-regex window --parallel 1
-ctest --preset win32 --label-exclude window
+# Every group runs, whatever an earlier one gave; the failures of all are
+# named at the end.
+failed=""
+run_group() {
+  group=$1
+  shift
+  rm -f "$build/Testing/Temporary/LastTestsFailed.log"
+  if ! ctest --preset win32 "$@"; then
+    failed="$failed $group"
+    if [ -f "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+      sed "s/^[0-9]*:/  $group: /" "$build/Testing/Temporary/LastTestsFailed.log" >>"$work/failures"
+    else
+      echo "  $group: ctest itself failed" >>"$work/failures"
+    fi
+  fi
+}
+run_group window --label-regex window --parallel 1
+run_group others --label-exclude window
 stage "suites under Wine"
+if [ -n "$failed" ]; then
+  echo "== failing tests under Wine:" >&2
+  cat "$work/failures" >&2
+  exit 1
+fi

@@ -553,6 +553,8 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     return handle;
 }
 
+}  // extern "C"
+
 namespace {
 
 // The checks that ReadFile and WriteFile share: the count is zeroed, and the
@@ -576,6 +578,8 @@ file_ref file_for_transfer(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD d
 }
 
 }  // namespace
+
+extern "C" {
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_count, LPOVERLAPPED overlapped) {
     file_ref file = file_for_transfer(handle, buffer, count, read_count, overlapped, false);
