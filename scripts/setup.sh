@@ -1,16 +1,21 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing Orvik need,
 # the missing ones only: directly as root, else through sudo, else it prints
-# the one apt-get line to run and stops. With --windows, also the tools that
-# build Orvik for 32-bit Windows and run its suites under Wine.
+# the one apt-get line to run and stops. With --run, only those that building
+# and running the program need; with --windows, also the tools that build
+# Orvik for 32-bit Windows and run its suites under Wine.
 set -eu
 
-# The next-to-last line runs the real window under a window manager
-# (tests/desktop); the last builds and checks the Debian package (cpack -G DEB).
-packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+# With --run, only what building and running the program need (scripts/run.sh).
+packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev"
+# The tests' tools: the suites, the benchmarks and the fuzzers' compiler; the
+# real window under a window manager (tests/desktop); the Debian package's
+# build and check (cpack -G DEB).
+if [ "${1:-}" != "--run" ]; then
+  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
 xvfb openbox xdotool x11-utils
 dpkg-dev fakeroot file desktop-file-utils"
+fi
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that
 # libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;
