@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds Orvik for 32-bit Windows (MinGW-w64) and runs its suites under Wine,
 # the window tests on an X server of their own (Xvfb), on a desktop Wine draws.
+# Arguments, if any, go to ctest in place of the whole run (-R NAME ...).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -97,8 +98,13 @@ run_group() {
     fi
   fi
 }
-run_group window --label-regex window --parallel 1
-run_group others --label-exclude window
+if [ $# -gt 0 ]; then
+  # Arguments choose the tests: ctest's own, e.g. -R OrvikExe --repeat until-fail:50.
+  run_group chosen "$@"
+else
+  run_group window --label-regex window --parallel 1
+  run_group others --label-exclude window
+fi
 stage "suites under Wine"
 if [ -n "$failed" ]; then
   echo "== failing tests under Wine:" >&2

@@ -70,18 +70,31 @@ uint32_t screen_pixel(HWND window, int x, int y) {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-// The pointer is put on the pixel itself (absolute input coordinates are
-// scaled to 0..65535 and may round to the next pixel), then the button pressed.
+// Each of the three events carries the point itself. A button event without
+// one takes wherever the system then thinks the pointer is, and that is not
+// always where SetCursorPos put it: the desktop process forwards the X
+// server's motion events to the Wine server on its own time, and under load a
+// late one from the pointer's previous place moved it back there, so the
+// click hit the previous target (the course again, instead of the end button).
+// Normalised coordinates run 0..65535 over the screen; a quarter pixel in from
+// the pixel's corner, they map back to that pixel whether the system rounds
+// or truncates.
+LONG normalised(LONG pixel, int screen) {
+    return LONG((LONGLONG(4 * pixel + 1) * 65536) / (4LL * screen));
+}
+
 void mouse_click_at_screen(POINT p) {
     SetCursorPos(p.x, p.y);
-    INPUT in[2];
+    INPUT in[3];
     ZeroMemory(in, sizeof in);
-    for (INPUT& i : in) {
-        i.type = INPUT_MOUSE;
+    const DWORD flags[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        in[i].type = INPUT_MOUSE;
+        in[i].mi.dx = normalised(p.x, GetSystemMetrics(SM_CXSCREEN));
+        in[i].mi.dy = normalised(p.y, GetSystemMetrics(SM_CYSCREEN));
+        in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags[i];
     }
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    SendInput(3, in, sizeof(INPUT));
 }
 
 void click_client(HWND window, int x, int y) {
