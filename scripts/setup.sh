@@ -6,11 +6,12 @@
 set -eu
 
 # The next-to-last line runs the real window under a window manager
-# (tests/desktop); the last builds and checks the Debian package (cpack -G DEB).
+# (tests/desktop); the last builds and checks the Debian package (cpack -G DEB)
+# with Debian's own checkers, and reads its manual pages.
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
 xvfb openbox xdotool x11-utils
-dpkg-dev fakeroot file desktop-file-utils"
+dpkg-dev fakeroot file desktop-file-utils lintian appstream man-db"
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that
 # libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;
