@@ -65,6 +65,12 @@ done
 
 # ---- 3. Removed -----------------------------------------------------------------
 [ -s "$manifest" ] || fail "cmake --install wrote no install_manifest.txt"
+# Nothing outside the scratch prefix is ever removed.
+outside=$(grep -v "^$prefix/" "$manifest" || true)
+[ -z "$outside" ] || fail "install_manifest.txt lists files outside the prefix: $outside"
+for link in bin/Orvik bin/orvik-run lib/orvik/Orvik.conf; do
+  grep -qx "$prefix/$link" "$manifest" || fail "install_manifest.txt does not list $link"
+done
 xargs -d '\n' rm -- <"$manifest" || fail "the removal command failed"
 left=$(cd "$prefix" && find . ! -type d | sort)
 [ "$left" = "./etc/orvik/Orvik.conf" ] || fail "the removal left $(echo "$left" | tr '\n' ' ')"
