@@ -10,11 +10,11 @@ set -eu
 packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev"
 # The tests' tools: the suites, the benchmarks and the fuzzers' compiler; the
 # real window under a window manager (tests/desktop); the Debian package's
-# build and check (cpack -G DEB).
+# build and check (cpack -G DEB) with Debian's own checkers, and its manual pages.
 if [ "${1:-}" != "--run" ]; then
   packages="$packages libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
 xvfb openbox xdotool x11-utils
-dpkg-dev fakeroot file desktop-file-utils"
+dpkg-dev fakeroot file desktop-file-utils lintian appstream man-db"
 fi
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that

@@ -12,10 +12,13 @@
 #  3. dpkg installs it into a second scratch root; the configuration is edited
 #     and the package upgraded to a next version: the edit must survive.
 #
-# The only thing changed in the unpacked tree is the course path in the
+# The only things changed in the unpacked tree are the course path in the
 # configuration, which names the course where the package puts it (under
-# /usr): it is first checked to name exactly that file, then rewritten to the
-# same file under the scratch root, as a user edits the file.
+# /usr), and the configuration's link beside the program, which names
+# /etc/orvik/Orvik.conf: each is first checked to name exactly that file, then
+# pointed at the same file under the scratch root, as a user edits the file.
+#  4. The installed manual pages are the ones man finds for Orvik and
+#     orvik-run.
 #
 #     package_test.sh BUILD_DIR PROBE_LIBRARY COURSES_DIR
 set -eu
@@ -29,7 +32,7 @@ fail() {
   exit 1
 }
 
-for tool in cpack dpkg dpkg-deb fakeroot file desktop-file-validate; do
+for tool in cpack dpkg dpkg-deb fakeroot file desktop-file-validate man; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -62,10 +65,13 @@ dpkg -x "$deb" "$root"
 program=$(readlink -f "$root/usr/bin/Orvik")
 [ "$program" = "$(readlink -f "$root/usr/lib/orvik")/Orvik" ] || fail "/usr/bin/Orvik leads to $program"
 [ -f "$program" ] && [ -x "$program" ] || fail "the program is not an executable file"
-conf=$(readlink -f "$root/usr/lib/orvik/Orvik.conf")
-[ "$conf" = "$(readlink -f "$root/etc/orvik")/Orvik.conf" ] ||
-  fail "Orvik.conf beside the program leads to $conf, not /etc/orvik/Orvik.conf"
-[ -f "$conf" ] || fail "/etc/orvik/Orvik.conf is missing"
+# An absolute link, as policy wants from /usr to /etc.
+conf_link=$(readlink "$root/usr/lib/orvik/Orvik.conf")
+[ "$conf_link" = /etc/orvik/Orvik.conf ] ||
+  fail "Orvik.conf beside the program links to $conf_link, not /etc/orvik/Orvik.conf"
+conf=$root/etc/orvik/Orvik.conf
+[ -f "$conf" ] && [ ! -L "$conf" ] || fail "/etc/orvik/Orvik.conf is not a file"
+ln -sfn "$conf" "$root/usr/lib/orvik/Orvik.conf"
 
 for course in "$courses"/*.bmp; do
   cmp -s "$course" "$root/usr/share/orvik/courses/$(basename "$course")" ||
@@ -166,4 +172,13 @@ installed=$(dpkg-query --admindir="$system/var/lib/dpkg" -W -f '${Version}' orvi
 [ "$installed" = "$version.1" ] || fail "the upgrade left version $installed"
 cmp -s "$work/edited.conf" "$system/etc/orvik/Orvik.conf" || fail "the upgrade lost the user's edit"
 [ -z "$(find "$system/etc/orvik" -name 'Orvik.conf?*')" ] || fail "the upgrade left $(ls "$system/etc/orvik")"
+
+# ---- 4. The manual pages ----------------------------------------------------
+for page in Orvik orvik-run; do
+  found=$(MANPATH="$system/usr/share/man" man -w "$page" 2>&1) || fail "man finds no page for $page: $found"
+  [ "$found" = "$system/usr/share/man/man1/$page.1.gz" ] || fail "man $page finds $found"
+  shown=$(MANPATH="$system/usr/share/man" MANPAGER=cat MANWIDTH=80 LC_ALL=C.UTF-8 man "$page" 2>&1) ||
+    fail "man $page fails: $shown"
+  echo "$shown" | grep -q "^ *$page - " || fail "man $page does not show its page: $shown"
+done
 echo "package checks passed"
