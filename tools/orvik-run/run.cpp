@@ -11,6 +11,7 @@
 #include "config.h"
 #include "data_file.h"
 #include "file_info.h"
+#include "host.h"
 #include "output.h"
 
 namespace orvik_run {
@@ -312,7 +313,8 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
         const char* map = config.get_value("map");
         has_course_path = map != NULL;
-        course_path = map != NULL ? map : "";
+        // The configuration's text is in code page 932, as the window reads it.
+        course_path = map != NULL ? host_text(map) : "";
         inside_size = config_inside_size(config.get_value("inside_size"));
         if (!o.replay.empty()) {
             const char* start = config.get_value("start");
@@ -326,6 +328,25 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
     } else {
         course_path = o.course;
+    }
+    if (o.csv.empty() && o.png.empty() && o.json.empty()) {
+        o.json = "-";
+    }
+    // An output never takes the place of another or of an input: the drive
+    // file, the course or the configuration would be lost.
+    const named_file names[] = {
+        {"--csv", o.csv, true},
+        {"--png", o.png, true},
+        {"--json", o.json, true},
+        {"the course", has_course_path ? course_path : std::string(), false},
+        {"the --conf file", o.conf, false},
+        {"the --replay file", o.replay, false},
+        {"the --keys-file file", o.keys_file, false},
+    };
+    std::string clash = name_clash(names, sizeof names / sizeof names[0]);
+    if (!clash.empty()) {
+        errors += "orvik-run: " + clash + "\nTry 'orvik-run --help'.\n";
+        return EXIT_USAGE;
     }
     if (!o.keys_file.empty()) {
         if (!read_whole_file(o.keys_file.c_str(), keys_text)) {
@@ -350,35 +371,34 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     // The course, refused as the simulator's load button refuses it.
     qo_bitmap course;
     if (!has_course_path || !course.read(course_path.c_str())) {
-        const char* shown = has_course_path ? course_path.c_str() : "(map が設定されていません)";
-        errors += message_with("Bitmapファイルを(%s)を読めません)", shown) + "\n";
+        std::string shown = has_course_path ? course_path : host_text("(map が設定されていません)");
+        errors += message_with(host_text("Bitmapファイルを(%s)を読めません)").c_str(), shown.c_str()) + "\n";
         return EXIT_COURSE_UNREADABLE;
     }
     if (course.get_width() > kMaxCourse || course.get_height() > kMaxCourse) {
         char text[128];
-        snprintf(text, sizeof text, "Bitmapが大きすぎます(%d,%d), Max(1024,1024)", course.get_width(),
-                 course.get_height());
+        snprintf(text, sizeof text, host_text("Bitmapが大きすぎます(%d,%d), Max(1024,1024)").c_str(),
+                 course.get_width(), course.get_height());
         errors += std::string(text) + "\n";
         return EXIT_COURSE_TOO_LARGE;
     }
     drive d;
     d.set_course(course, inside_size);
     if (!d.place(o.start_x, o.start_y)) {
-        errors += "この位置は道路ではありません\n";
+        errors += host_text("この位置は道路ではありません\n");
         return EXIT_START_OFF_ROAD;
     }
 
     output_file csv;
     output_file png;
     output_file json;
-    if (o.csv.empty() && o.png.empty() && o.json.empty()) {
-        o.json = "-";
-    }
     struct wanted {
         output_file& file;
         const std::string& name;
     };
     const wanted outputs[] = {{csv, o.csv}, {png, o.png}, {json, o.json}};
+    // Every target is looked at, and has its temporary file, before the
+    // drive: a run that cannot write one writes none.
     for (const wanted& w : outputs) {
         if (!w.name.empty() && !w.file.open(w.name.c_str())) {
             errors += "orvik-run: cannot write " + w.name + "\n";
@@ -391,7 +411,8 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         rows.reset(new csv_writer(csv));
     }
     for (const key_run& run : runs) {
-        for (long long i = 0; i < run.count; ++i) {
+        // Stops at a full disk: the rest of the drive would be lost too.
+        for (long long i = 0; i < run.count && !csv.failed(); ++i) {
             step_result r = d.step(run.letter);
             if (rows) {
                 rows->row(r);
@@ -411,22 +432,16 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         png.write(bytes.data(), bytes.size());
     }
     if (json.is_open()) {
-        std::string text = summary_json(d, course_path.c_str());
+        std::string text = summary_json(d, host_name_utf8(course_path));
         json.write(text.data(), text.size());
     }
     // Every report is whole on disk before any takes its name, so that a
     // failed write leaves none of them behind.
-    for (const wanted& w : outputs) {
-        if (w.file.is_open() && !w.file.finish()) {
-            errors += "orvik-run: cannot write " + w.name + "\n";
-            return EXIT_OUTPUT_FAILED;
-        }
-    }
-    for (const wanted& w : outputs) {
-        if (w.file.is_open() && !w.file.commit()) {
-            errors += "orvik-run: cannot write " + w.name + "\n";
-            return EXIT_OUTPUT_FAILED;
-        }
+    output_file* const files[] = {&csv, &png, &json};
+    size_t failed = 0;
+    if (!commit_outputs(files, 3, failed)) {
+        errors += "orvik-run: cannot write " + outputs[failed].name + "\n";
+        return EXIT_OUTPUT_FAILED;
     }
     return EXIT_OK;
 }
