@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +32,21 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 #ifndef _WIN32
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.push_back(n);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string quoted(const std::string& word) {
     std::string out = "'";
     for (char c : word) {
@@ -254,5 +270,251 @@ TEST_F(Outputs, LeftoversOfEarlierRunsNeverBlockAName) {
     std::sort(before.begin(), before.end());
     EXPECT_EQ(before, listing());
 }
+
+#ifndef _WIN32
+// POSIX only: a name of up to 255 bytes in a folder of any length; Windows
+// limits the whole path to 260 characters.
+TEST_F(Outputs, TakesATargetNameOfUpTo255Bytes) {
+    for (size_t length : {251u, 255u}) {
+        std::string name = std::string(length - 5, 'n') + ".json";
+        program_result r = run({"row.bmp", "--start", "10,10", "--json", name});
+        ASSERT_EQ(0, r.code) << length << ": " << r.err;
+        EXPECT_EQ('{', read_file(file(name))[0]);
+        EXPECT_EQ((std::vector<std::string>{name, "row.bmp"}), listing());
+        remove_tree(file(name));
+    }
+}
+
+// POSIX only: a signal, and a FIFO to hold the run up with. The CSV goes
+// into the FIFO, which is opened first; once its rows come, the other
+// outputs have their temporary files, and the run waits for us to read on.
+struct signal_case {
+    const char* label;
+    int number;
+};
+
+class Interrupted : public Outputs, public ::testing::WithParamInterface<signal_case> {};
+
+TEST_P(Interrupted, LeavesNoTemporaryFile) {
+    ASSERT_EQ(0, mkfifo(file("rows").c_str(), 0600));
+    int reader = open(file("rows").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<std::string> before = listing();
+
+    std::string exe = ORVIK_RUN_EXE;
+    std::vector<std::string> words = {exe,      file("row.bmp"), "--start", "10,10",
+                                      "--keys", "R1000000",      "--csv",   file("rows"),
+                                      "--png",  file("a.png"),   "--json",  file("a.json")};
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(&w[0]);
+    }
+    argv.push_back(nullptr);
+    // Whatever this process ignores, the program starts with every signal's default.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, exe.c_str(), nullptr, &attr, argv.data(), environ));
+    posix_spawnattr_destroy(&attr);
+
+    // The first rows; the program is past every open then.
+    bool rows_came = false;
+    int status = 0;
+    while (!rows_came) {
+        pollfd p = {reader, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0 && (p.revents & POLLIN) != 0) {
+            char some[64];
+            rows_came = read(reader, some, sizeof some) > 0;
+        } else if (waitpid(pid, &status, WNOHANG) == pid) {
+            break;
+        }
+    }
+    ASSERT_TRUE(rows_came) << "the program ended first, status " << status;
+    EXPECT_EQ(before.size() + 2, listing().size()) << "the two temporary files are there";
+    ASSERT_EQ(0, kill(pid, GetParam().number));
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    close(reader);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << status;
+    EXPECT_EQ(before, listing());
+}
+
+const signal_case kSignals[] = {{"Interrupt", SIGINT}, {"Terminate", SIGTERM}};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, Interrupted, ::testing::ValuesIn(kSignals),
+                         [](const ::testing::TestParamInfo<signal_case>& info) { return info.param.label; });
+
+// ---- Links, devices and FIFOs (POSIX only: links, FIFOs, device nodes) ----
+
+struct link_case {
+    const char* label;
+    const char* old_target;  // null: the link points where nothing is yet
+};
+
+class ThroughALink : public Outputs, public ::testing::WithParamInterface<link_case> {};
+
+TEST_P(ThroughALink, WritesTheTargetAndKeepsTheLink) {
+    ASSERT_EQ(0, mkdir(file("sub").c_str(), 0755));
+    if (GetParam().old_target != nullptr) {
+        write_file(file("sub/target.json"), GetParam().old_target);
+    }
+    ASSERT_EQ(0, symlink("sub/target.json", file("out.json").c_str()));
+    program_result r = run({"row.bmp", "--start", "10,10", "--json", "out.json"});
+    ASSERT_EQ(0, r.code) << r.err;
+    struct stat st;
+    ASSERT_EQ(0, lstat(file("out.json").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is still a link";
+    EXPECT_TRUE(contains(read_file(file("sub/target.json")), "\"end\": {\"x\": 10, \"y\": 10}"));
+    EXPECT_EQ((std::vector<std::string>{"out.json", "row.bmp", "sub"}), listing());
+    EXPECT_EQ((std::vector<std::string>{"target.json"}), names_in(file("sub")));
+}
+
+const link_case kLinks[] = {{"ToAFile", "old\n"}, {"ToNothingYet", nullptr}};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ThroughALink, ::testing::ValuesIn(kLinks),
+                         [](const ::testing::TestParamInfo<link_case>& info) { return info.param.label; });
+
+TEST_F(Outputs, WritesIntoAFifoDirectly) {
+    ASSERT_EQ(0, mkfifo(file("summary").c_str(), 0600));
+    // Open for reading first, so that the program's open does not wait; the
+    // summary is far smaller than what the FIFO holds.
+    int reader = open(file("summary").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    program_result r =
+        run({"row.bmp", "--start", "10,10", "--keys", "R2", "--csv", "a.csv", "--json", "summary"});
+    std::string got;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(reader, chunk, sizeof chunk)) > 0) {
+        got.append(chunk, (size_t)n);
+    }
+    close(reader);
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(contains(got, "\"end\": {\"x\": 12, \"y\": 10}")) << got;
+    struct stat st;
+    ASSERT_EQ(0, lstat(file("summary").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ((std::vector<std::string>{"a.csv", "row.bmp", "summary"}), listing());
+}
+
+// Only ever inside a mount namespace of the test's own with its own /dev:
+// on the machine's, a fault here would replace its /dev/null.
+TEST_F(Outputs, WritesDevicesAndStandardOutputByNameDirectly) {
+    if (!private_mounts()) {
+        GTEST_SKIP() << "this system does not let us have a private mount namespace (unshare -m)";
+    }
+    program_result r = in_private_mounts(
+        "mount -t tmpfs -o size=64k,mode=755 none /dev\n"
+        "mknod -m 666 /dev/null c 1 3\n"
+        "ln -s /proc/self/fd/1 /dev/stdout\n"
+        "code=0\n"
+        "\"$ORVIK_RUN\" row.bmp --start 10,10 --keys R3 --csv /dev/null --json /dev/stdout >got.json || "
+        "code=$?\n"
+        "echo \"exit $code\"\n"
+        "test -c /dev/null && echo 'null: a device'\n"
+        "test -L /dev/stdout && echo 'stdout: a link'\n"
+        "ls -A /dev\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("exit 0\nnull: a device\nstdout: a link\nnull\nstdout\n", r.out) << r.err;
+    EXPECT_TRUE(contains(read_file(file("got.json")), "\"end\": {\"x\": 13, \"y\": 10}"));
+    EXPECT_EQ((std::vector<std::string>{"got.json", "row.bmp"}), listing());
+}
+
+// ---- More than the disk holds (POSIX only: file size limits, mounts) ------
+
+TEST_F(Outputs, ARunLargerThanTheFileSizeLimitEndsAsForAFullDisk) {
+    write_file(file("big.csv"), "old\n");
+    std::vector<std::string> before = contents();
+    // 100 blocks: a few thousand rows of the thousand million asked for.
+    program_result r = shell(
+        "ulimit -f 100\n"
+        "exec \"$ORVIK_RUN\" row.bmp --start 10,10 --keys R1000000000 --csv big.csv --json s.json\n");
+    EXPECT_EQ(orvik_run::EXIT_OUTPUT_FAILED, r.code) << r.err;
+    EXPECT_EQ("orvik-run: cannot write big.csv\n", r.err);
+    EXPECT_EQ(before, contents());
+}
+
+TEST_F(Outputs, ARunLargerThanTheDiskEndsWithNoOutput) {
+    if (!private_mounts()) {
+        GTEST_SKIP() << "this system does not let us have a private mount namespace (unshare -m)";
+    }
+    ASSERT_EQ(0, mkdir(file("small").c_str(), 0755));
+    program_result r = in_private_mounts(
+        "mount -t tmpfs -o size=256k none small\n"
+        "echo old >small/big.csv\n"
+        "code=0\n"
+        "\"$ORVIK_RUN\" row.bmp --start 10,10 --keys R1000000000 --csv small/big.csv --json small/s.json || "
+        "code=$?\n"
+        "echo \"exit $code\"\n"
+        "ls -A small\n"
+        "cat small/big.csv\n");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("exit 8\nbig.csv\nold\n", r.out) << r.err;
+    EXPECT_TRUE(contains(r.err, "orvik-run: cannot write small/big.csv\n")) << r.err;
+}
+
+// ---- Names as the system's bytes (POSIX only: there a name is bytes; on
+// Windows one the code page cannot spell is refused) ------------------------
+
+struct byte_name_case {
+    const char* label;
+    const char* course;   // written as row.bmp is
+    const char* output;   // --json
+    const char* in_json;  // the course's name in the summary
+};
+
+class ByteNames : public Outputs, public ::testing::WithParamInterface<byte_name_case> {};
+
+TEST_P(ByteNames, AreUsedAsTheyAreNeverWithStandIns) {
+    const byte_name_case& c = GetParam();
+    write_file(file(c.course), road_bmp(40, 20, road_row(10, 5, 30)));
+    write_file(file("r?sum?.json"), "keep\n");
+    program_result r = run({c.course, "--start", "10,10", "--json", c.output});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(contains(read_file(file(c.output)), std::string("\"file\": \"") + c.in_json + "\""))
+        << read_file(file(c.output));
+    EXPECT_EQ("keep\n", read_file(file("r?sum?.json")));
+    std::vector<std::string> expected = {c.course, c.output, "r?sum?.json", "row.bmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, listing());
+}
+
+const byte_name_case kByteNames[] = {
+    {"Accented", u8"café.bmp", u8"résumé.json", u8"café.bmp"},
+    {"Japanese", u8"コース.bmp", u8"結果.json", u8"コース.bmp"},
+    {"NotUtf8", "caf\xE9.bmp", "r\xE9sum\xE9.json", u8"caf\uFFFD.bmp"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ByteNames, ::testing::ValuesIn(kByteNames),
+                         [](const ::testing::TestParamInfo<byte_name_case>& info) {
+                             return info.param.label;
+                         });
+
+TEST_F(Outputs, ReadsInputsUnderNamesTheCodePageCannotSpell) {
+    write_file(file(u8"clés.txt"), "R2\n");
+    write_file(file(u8"réglages.conf"), "map, row.bmp\n");
+    write_file(file(u8"trajet-é.txt"), "map, row.bmp\nstart, 10,10\nkeys, R4\n");
+    program_result keys = run({"row.bmp", "--start", "10,10", "--keys-file", u8"clés.txt"});
+    ASSERT_EQ(0, keys.code) << keys.err;
+    EXPECT_TRUE(contains(keys.out, "\"end\": {\"x\": 12, \"y\": 10}")) << keys.out;
+    program_result conf = run({"--conf", u8"réglages.conf", "--start", "10,10", "--keys", "R"});
+    ASSERT_EQ(0, conf.code) << conf.err;
+    EXPECT_TRUE(contains(conf.out, "\"end\": {\"x\": 11, \"y\": 10}")) << conf.out;
+    program_result replay = run({"--replay", u8"trajet-é.txt"});
+    ASSERT_EQ(0, replay.code) << replay.err;
+    EXPECT_TRUE(contains(replay.out, "\"end\": {\"x\": 14, \"y\": 10}")) << replay.out;
+    program_result missing = run({u8"ñ.bmp", "--start", "1,1"});
+    EXPECT_EQ(orvik_run::EXIT_COURSE_UNREADABLE, missing.code);
+    // Compared out of the macro, whose text of its arguments is in code page 932.
+    const std::string message = u8"Bitmapファイルを(ñ.bmp)を読めません)\n";
+    EXPECT_EQ(message, missing.err);
+}
+#endif
 
 }  // namespace
