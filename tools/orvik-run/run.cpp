@@ -36,6 +36,9 @@ const char k_usage[] =
     "  --keys-file F      the same from a file ('#' starts a comment)\n"
     "  --hold KEY         press one arrow until the robot stops moving\n"
     "  --max N            most presses for --hold and '*' (default 2000000)\n"
+    "  A count is pressed in full: each press is a CSV row of about 33 bytes, so\n"
+    "  R1000000000 with --csv writes about 33 GB; where the disk cannot hold it, the\n"
+    "  run ends with 8.\n"
     "\n"
     "Outputs (each to a file, or - for standard output; with none, the JSON\n"
     "summary goes to standard output):\n"
@@ -43,16 +46,21 @@ const char k_usage[] =
     "                     last_horizontal\n"
     "  --png F            the course with the trail, start and end marked\n"
     "  --json F           a summary of the drive\n"
+    "  A file is written under a name of its own beside it and renamed when every\n"
+    "  output is whole; a link is written through to its target; a device or a\n"
+    "  FIFO (/dev/null, /dev/stdout) is written directly. Two outputs may not name\n"
+    "  one file, nor an output the course, --conf, --keys-file or --replay file.\n"
     "\n"
     "Exit codes:\n"
     "  0  the drive was made and every output written\n"
-    "  2  a bad or missing option\n"
+    "  2  a bad or missing option, or an output named twice or naming an input\n"
     "  3  a bad key letter or count\n"
     "  4  the course cannot be read, or is not a bitmap that can be read\n"
     "  5  the course is larger than 1024 x 1024 pixels\n"
     "  6  the start is not on the road\n"
     "  7  the configuration, keys or drive file cannot be read, or is not one\n"
-    "  8  an output cannot be written (no output file is left behind)\n";
+    "  8  an output cannot be written, or the disk is full (no output file is\n"
+    "     left behind, and none that was there is replaced)\n";
 
 namespace {
 
