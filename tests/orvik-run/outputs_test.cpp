@@ -19,6 +19,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <process.h>
+#endif
+
 #include "output.h"
 #include "run.h"
 #include "run_fixture.h"
@@ -63,13 +69,18 @@ protected:
         write_file(file("row.bmp"), road_bmp(40, 20, road_row(10, 5, 30)));
     }
 
-    // Every file in the test's folder with its bytes, to show that nothing changed.
+    // Every file in the test's folder with its bytes (the size of a large one),
+    // to show that nothing changed.
     std::vector<std::string> contents() const {
         std::vector<std::string> all;
         for (const std::string& name : listing()) {
             struct stat st;
             bool plain = stat(file(name).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
-            all.push_back(name + ": " + (plain ? read_file(file(name)) : std::string("(not a file)")));
+            std::string bytes = plain ? read_file(file(name)) : std::string();
+            all.push_back(name + ": " +
+                          (!plain               ? std::string("(not a file)")
+                           : bytes.size() < 100 ? bytes
+                                                : std::to_string(bytes.size()) + " bytes"));
         }
         return all;
     }
@@ -514,6 +525,29 @@ TEST_F(Outputs, ReadsInputsUnderNamesTheCodePageCannotSpell) {
     // Compared out of the macro, whose text of its arguments is in code page 932.
     const std::string message = u8"Bitmapファイルを(ñ.bmp)を読めません)\n";
     EXPECT_EQ(message, missing.err);
+}
+#endif
+
+#ifdef _WIN32
+// Windows only: the wide command line holds what the ANSI one cannot. The
+// letter is in neither code page 932 nor 1252.
+TEST_F(Outputs, RefusesANameTheCodePageCannotSpellNeverUsingAStandIn) {
+    auto wide = [](const std::string& utf8) {
+        std::wstring out(utf8.size() + 1, L'\0');
+        int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], (int)out.size());
+        out.resize(n > 0 ? (size_t)n - 1 : 0);
+        return out;
+    };
+    temp_dir elsewhere;
+    std::vector<std::string> before = listing();
+    std::wstring command = L"cd /d \"" + wide(m_dir.path()) + L"\" && \"" + wide(build_path(ORVIK_RUN_EXE)) +
+                           L"\" row.bmp --start 10,10 --json r\u0151.json >NUL 2>\"" +
+                           wide(elsewhere.file("err")) + L"\"";
+    int code = _wsystem(command.c_str());
+    std::string err = console_text(read_file(elsewhere.file("err")));
+    EXPECT_EQ(orvik_run::EXIT_USAGE, code) << err;
+    EXPECT_EQ(0u, err.find("orvik-run: argument 5 has characters that this system's code page")) << err;
+    EXPECT_EQ(before, listing());
 }
 #endif
 

@@ -107,6 +107,13 @@ int find_output_place(const std::string& name, output_place& place) {
     if (h != INVALID_HANDLE_VALUE) {
         DWORD type = GetFileType(h);
         CloseHandle(h);
+        // An administrator may open a read-only file for writing; we still
+        // leave it as it is.
+        DWORD attributes = GetFileAttributesA(name.c_str());
+        if (type == FILE_TYPE_DISK && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return 0;
+        }
         place.kind = type == FILE_TYPE_DISK ? output_place::REPLACED : output_place::DIRECT;
         place.exists = true;
         return 1;
