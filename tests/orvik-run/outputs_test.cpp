@@ -428,11 +428,14 @@ TEST_F(Outputs, WritesDevicesAndStandardOutputByNameDirectly) {
         "\"$ORVIK_RUN\" row.bmp --start 10,10 --keys R3 --csv /dev/null --json /dev/stdout >got.json || "
         "code=$?\n"
         "echo \"exit $code\"\n"
+        "\"$ORVIK_RUN\" row.bmp --start 10,10 --csv /dev/null --png /dev/null || code=$?\n"
+        "echo \"both into /dev/null: exit $code\"\n"
         "test -c /dev/null && echo 'null: a device'\n"
         "test -L /dev/stdout && echo 'stdout: a link'\n"
         "ls -A /dev\n");
     EXPECT_EQ(0, r.code) << r.err;
-    EXPECT_EQ("exit 0\nnull: a device\nstdout: a link\nnull\nstdout\n", r.out) << r.err;
+    EXPECT_EQ("exit 0\nboth into /dev/null: exit 0\nnull: a device\nstdout: a link\nnull\nstdout\n", r.out)
+        << r.err;
     EXPECT_TRUE(contains(read_file(file("got.json")), "\"end\": {\"x\": 13, \"y\": 10}"));
     EXPECT_EQ((std::vector<std::string>{"got.json", "row.bmp"}), listing());
 }

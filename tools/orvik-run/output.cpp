@@ -228,7 +228,7 @@ std::string name_clash(const named_file* names, size_t count) {
             if (i == j || a.name.empty() || b.name.empty() || !b.output || (a.output && j < i)) {
                 continue;
             }
-            if (same_file(ids[i], ids[j])) {
+            if (same_file(ids[i], ids[j]) && !(ids[i].device && ids[j].device)) {
                 if (a.output) {
                     return std::string(a.option) + " and " + b.option + " name the same file (" + b.name +
                            ")";

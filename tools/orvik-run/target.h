@@ -15,6 +15,9 @@ namespace orvik_run {
 // path it would be made at. "-" is standard output.
 struct file_identity {
     bool exists = false;
+    // A character device (/dev/null, a terminal): several outputs may share
+    // it, as nothing written there is lost to another.
+    bool device = false;
     unsigned long long volume = 0;
     unsigned long long index = 0;
     std::string path;

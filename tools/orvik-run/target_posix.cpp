@@ -162,6 +162,7 @@ file_identity identify_file(const std::string& name) {
     int got = fd >= 0 ? fstat(fd, &st) : stat(name.c_str(), &st);
     if (got == 0) {
         id.exists = true;
+        id.device = S_ISCHR(st.st_mode);
         id.volume = (unsigned long long)st.st_dev;
         id.index = (unsigned long long)st.st_ino;
         return id;

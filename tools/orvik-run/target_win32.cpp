@@ -71,6 +71,7 @@ file_identity identify_file(const std::string& name) {
                    : CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     BY_HANDLE_FILE_INFORMATION info;
+    id.device = h != INVALID_HANDLE_VALUE && h != NULL && GetFileType(h) == FILE_TYPE_CHAR;
     if (h != INVALID_HANDLE_VALUE && h != NULL && GetFileInformationByHandle(h, &info)) {
         id.exists = true;
         id.volume = info.dwVolumeSerialNumber;
