@@ -309,12 +309,18 @@ void remove_temp_file(const std::string& temp) {
 }
 
 void hold_interruptions(bool hold) {
+    // What was held before (by whoever started us) stays held after.
+    static sigset_t before;
+    if (!hold) {
+        sigprocmask(SIG_SETMASK, &before, NULL);
+        return;
+    }
     sigset_t set;
     sigemptyset(&set);
     for (int sig : k_interruptions) {
         sigaddset(&set, sig);
     }
-    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, NULL);
+    sigprocmask(SIG_BLOCK, &set, &before);
 }
 
 int keep_old_file(const std::string& target, std::string& backup) {
