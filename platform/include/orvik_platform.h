@@ -36,6 +36,14 @@ int orvik_gdi_live_dc_count(void);
 int orvik_gdi_live_object_count(void);
 int orvik_gdi_live_icon_count(void);
 
+// File and folder names in the kernel's ANSI calls (CreateFileA, the module
+// and temporary paths ...) become the host's own bytes, passed through
+// unconverted, instead of code page 932. For a console tool whose names come
+// from the command line, where any name the system allows must work and none
+// may be written under stand-ins; the window program keeps code page 932.
+// Call it before the first file is named. Returns the previous setting.
+BOOL orvik_set_host_byte_names(BOOL on);
+
 // The window layer's start-up once the toolkit's application exists (the
 // bell, the input filter): what the program's entry point does before WinMain.
 void orvik_ui_startup(void);

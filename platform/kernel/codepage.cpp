@@ -268,6 +268,13 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
                });
 }
 
+namespace {
+
+// Set once at a console tool's start, before any file is named.
+bool g_host_byte_names = false;
+
+}  // namespace
+
 bool host_path(const char* path, std::string& out) {
     out.clear();
     if (path == nullptr) {
@@ -277,6 +284,10 @@ bool host_path(const char* path, std::string& out) {
     if (*path == '\0') {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
+    }
+    if (g_host_byte_names) {
+        out = path;
+        return true;
     }
     std::u16string wide;
     if (!decode(code_page::cp932, path, std::strlen(path), true, wide) ||
@@ -293,6 +304,8 @@ bool host_path(const char* path, std::string& out) {
 }
 
 std::string ansi_from_host(const std::string& text) {
+    if (g_host_byte_names)
+        return text;
     std::u16string wide;
     std::string out;
     if (!decode(code_page::utf8, text.data(), text.size(), false, wide) ||
@@ -324,6 +337,12 @@ bool page_of(UINT code_page, orvik_kernel::code_page& page) {
 }  // namespace
 
 extern "C" {
+
+BOOL orvik_set_host_byte_names(BOOL on) {
+    BOOL was = orvik_kernel::g_host_byte_names ? TRUE : FALSE;
+    orvik_kernel::g_host_byte_names = on != FALSE;
+    return was;
+}
 
 UINT WINAPI GetACP(void) {
     return 932;

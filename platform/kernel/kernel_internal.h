@@ -20,11 +20,13 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
 bool encode(code_page page, const char16_t* wide, size_t length, bool strict, const std::string& fallback,
             std::string& out, bool* replaced);
 
-// An ANSI path as the host spells it: UTF-8, every separator '/'. Sets the
-// error code and returns false for a null or unconvertible path.
+// An ANSI path as the host spells it: UTF-8, every separator '/'; the bytes
+// as they are once orvik_set_host_byte_names is on. Sets the error code and
+// returns false for a null or unconvertible path.
 bool host_path(const char* path, std::string& out);
 
 // A host (UTF-8) text in the ANSI code page; what 932 cannot hold becomes '?'.
+// The bytes as they are once orvik_set_host_byte_names is on.
 std::string ansi_from_host(const std::string& text);
 
 // The platform's code for an errno value. With a host path, a missing entry

@@ -7,10 +7,11 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(orvik_run::host_arg_to_ansi(argv[i]));
-    }
     std::string errors;
+    if (!orvik_run::host_args(argc, argv, args, errors)) {
+        orvik_run::host_print_error(errors + "Try 'orvik-run --help'.\n");
+        return orvik_run::EXIT_USAGE;
+    }
     int code = orvik_run::run_main(args, errors);
     if (!errors.empty()) {
         orvik_run::host_print_error(errors);

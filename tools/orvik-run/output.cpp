@@ -14,12 +14,7 @@
 namespace orvik_run {
 
 output_file::output_file()
-    : m_open(false),
-      m_finished(false),
-      m_stdout(false),
-      m_failed(false),
-      m_handle(INVALID_HANDLE_VALUE),
-      m_used(0) {}
+    : m_open(false), m_finished(false), m_failed(false), m_handle(NO_HANDLE), m_used(0) {}
 
 output_file::~output_file() {
     if (m_open) {
@@ -32,35 +27,27 @@ int output_file::open(const char* target) {
     m_used = 0;
     m_failed = false;
     m_finished = false;
-    if (strcmp(target, "-") == 0) {
-        host_stdout_binary();
-        m_stdout = true;
-        m_open = true;
-        return 1;
-    }
-    // Found out now, not at the rename after every report was made.
-    if (qo_is_directory(target)) {
+    m_temp.clear();
+    m_handle = NO_HANDLE;
+    if (!find_output_place(m_target, m_place)) {
         return 0;
     }
-    // A new file of our own: never one that is there already, nor what a link
-    // planted under that name points to.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        snprintf(suffix, sizeof suffix, attempt == 0 ? ".part" : ".part%d", attempt);
-        std::string temp = m_target + suffix;
-        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (h != INVALID_HANDLE_VALUE) {
-            m_handle = h;
-            m_temp = temp;
-            m_open = true;
-            return 1;
-        }
-        DWORD e = GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
+    switch (m_place.kind) {
+        case output_place::STANDARD_OUTPUT:
+            host_stdout_binary();
             break;
-        }
+        case output_place::DIRECT:
+            m_handle = open_direct(m_place);
+            break;
+        case output_place::REPLACED:
+            m_handle = create_temp_file(m_place, m_temp);
+            break;
     }
-    return 0;
+    if (m_place.kind != output_place::STANDARD_OUTPUT && m_handle == NO_HANDLE) {
+        return 0;
+    }
+    m_open = true;
+    return 1;
 }
 
 void output_file::write(const void* data, size_t n) {
@@ -84,12 +71,10 @@ void output_file::write(const void* data, size_t n) {
 
 void output_file::write_out(size_t n) {
     if (!m_failed) {
-        if (m_stdout) {
+        if (m_place.kind == output_place::STANDARD_OUTPUT) {
             m_failed = fwrite(m_buffer, 1, n, stdout) != n;
         } else {
-            DWORD written = 0;
-            BOOL ok = WriteFile(m_handle, m_buffer, (DWORD)n, &written, NULL);
-            m_failed = !ok || written != n;
+            m_failed = !write_bytes(m_handle, m_buffer, n);
         }
     }
 }
@@ -117,30 +102,19 @@ int output_file::finish() {
     }
     flush();
     m_finished = true;
-    if (m_stdout) {
+    if (m_place.kind == output_place::STANDARD_OUTPUT) {
         m_failed = fflush(stdout) != 0 || m_failed;
     } else {
-        m_failed = !CloseHandle(m_handle) || m_failed;
-        m_handle = INVALID_HANDLE_VALUE;
+        m_failed = !close_file(m_handle) || m_failed;
+        m_handle = NO_HANDLE;
     }
     return m_failed ? 0 : 1;
 }
 
 int output_file::commit() {
-    if (!m_open) {
-        return 0;
-    }
-    int ok = finish();
-    if (m_stdout) {
-        m_open = false;
-        return ok;
-    }
-    if (!ok || !qo_move_file(m_temp.c_str(), m_target.c_str())) {
-        discard();
-        return 0;
-    }
-    m_open = false;
-    return 1;
+    output_file* self = this;
+    size_t failed = 0;
+    return commit_outputs(&self, 1, failed);
 }
 
 void output_file::discard() {
@@ -149,15 +123,122 @@ void output_file::discard() {
     }
     m_open = false;
     m_used = 0;
-    if (m_stdout) {
+    if (m_place.kind == output_place::STANDARD_OUTPUT) {
         fflush(stdout);
         return;
     }
     if (!m_finished) {
-        CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
+        close_file(m_handle);
+        m_handle = NO_HANDLE;
+        m_finished = true;
     }
-    DeleteFileA(m_temp.c_str());
+    if (!m_temp.empty()) {
+        remove_temp_file(m_temp);
+        m_temp.clear();
+    }
+}
+
+int commit_outputs(output_file* const* files, size_t count, size_t& failed) {
+    auto discard_all = [&]() {
+        for (size_t i = 0; i < count; ++i) {
+            if (files[i] != NULL) {
+                files[i]->discard();
+            }
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (files[i] != NULL && files[i]->is_open() && !files[i]->finish()) {
+            failed = i;
+            discard_all();
+            return 0;
+        }
+    }
+    // Each old file is kept under a name of its own until every new one has
+    // its name, and put back if one cannot have it. An interruption waits.
+    struct done_rename {
+        output_file* file;
+        std::string backup;  // empty: there was no file
+    };
+    std::vector<done_rename> done;
+    hold_interruptions(true);
+    int ok = 1;
+    for (size_t i = 0; i < count && ok; ++i) {
+        output_file* f = files[i];
+        if (f == NULL || !f->is_open() || f->m_place.kind != output_place::REPLACED) {
+            continue;
+        }
+        const std::string& target = f->m_place.path;
+        std::string backup;
+        if (f->m_place.exists && !keep_old_file(target, backup)) {
+            ok = 0;
+        } else if (!move_over(f->m_temp, target)) {
+            if (!backup.empty()) {
+                move_over(backup, target);
+                remove_file(backup);
+            }
+            ok = 0;
+        } else {
+            forget_temp_file(f->m_temp);
+            f->m_temp.clear();
+            done.push_back({f, backup});
+        }
+        if (!ok) {
+            failed = i;
+        }
+    }
+    for (size_t j = done.size(); j-- > 0;) {
+        const done_rename& d = done[j];
+        if (ok) {
+            if (!d.backup.empty()) {
+                remove_file(d.backup);
+            }
+        } else if (!d.backup.empty()) {
+            // A link beside the old file is renamed over it: that changes
+            // nothing, and the link goes; a file moved aside comes back.
+            move_over(d.backup, d.file->m_place.path);
+            remove_file(d.backup);
+        } else {
+            remove_file(d.file->m_place.path);
+        }
+    }
+    if (ok) {
+        for (size_t i = 0; i < count; ++i) {
+            if (files[i] != NULL) {
+                files[i]->m_open = false;
+            }
+        }
+    } else {
+        discard_all();
+    }
+    hold_interruptions(false);
+    return ok;
+}
+
+std::string name_clash(const named_file* names, size_t count) {
+    std::vector<file_identity> ids(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!names[i].name.empty()) {
+            ids[i] = identify_file(names[i].name);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = 0; j < count; ++j) {
+            const named_file& a = names[i];
+            const named_file& b = names[j];
+            if (i == j || a.name.empty() || b.name.empty() || !b.output || (a.output && j < i)) {
+                continue;
+            }
+            if (same_file(ids[i], ids[j]) && !(ids[i].device && ids[j].device)) {
+                if (a.output) {
+                    return std::string(a.option) + " and " + b.option + " name the same file (" + b.name +
+                           ")";
+                }
+                return std::string(b.option) + " names " + a.option + " (" + b.name +
+                       "): an output never replaces an input";
+            }
+        }
+    }
+    return std::string();
 }
 
 // ---- CSV ----------------------------------------------------------------
@@ -304,26 +385,6 @@ void csv_writer::next_hundred() {
 
 // ---- JSON ---------------------------------------------------------------
 
-std::string ansi_to_utf8(const char* text) {
-    if (text == NULL || text[0] == '\0') {
-        return std::string();
-    }
-    int wide_length = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
-    if (wide_length <= 0) {
-        return std::string();
-    }
-    std::vector<WCHAR> wide((size_t)wide_length);
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), wide_length);
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, NULL, 0, NULL, NULL);
-    if (length <= 0) {
-        return std::string();
-    }
-    std::string out((size_t)length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, &out[0], length, NULL, NULL);
-    out.resize((size_t)length - 1);
-    return out;
-}
-
 namespace {
 
 std::string json_string(const std::string& utf8) {
@@ -351,15 +412,15 @@ std::string num(long long v) {
 
 }  // namespace
 
-std::string summary_json(drive& d, const char* course_file) {
+std::string summary_json(drive& d, const std::string& course_file) {
     Corvane& robot = d.robot();
     long long milli = d.distance_milli();
     char distance[48];
     // Integers only, so that no locale and no rounding mode changes the text.
     snprintf(distance, sizeof distance, "%lld.%03lld", milli / 1000, milli % 1000);
     std::string j = "{\n";
-    j += "  \"course\": {\"file\": " + json_string(ansi_to_utf8(course_file)) +
-         ", \"width\": " + num(d.width()) + ", \"height\": " + num(d.height()) + "},\n";
+    j += "  \"course\": {\"file\": " + json_string(course_file) + ", \"width\": " + num(d.width()) +
+         ", \"height\": " + num(d.height()) + "},\n";
     j += "  \"inside_size\": " + num(robot.m_inside_size) + ",\n";
     j += "  \"start\": {\"x\": " + num(d.start_x()) + ", \"y\": " + num(d.start_y()) + "},\n";
     j += "  \"end\": {\"x\": " + num(robot.m_x) + ", \"y\": " + num(robot.m_y) + "},\n";

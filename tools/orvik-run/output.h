@@ -8,13 +8,15 @@
 #include <string>
 
 #include "drive.h"
+#include "target.h"
 
 namespace orvik_run {
 
-// An output file, or standard output for "-". A file is written under a
-// temporary name beside it and moved into place by commit(); discard() (or
-// the destructor, without a commit) removes it, so a failed run leaves no
-// partial file behind.
+// An output file, or standard output for "-". A regular file (or the file a
+// link points to) is written under a temporary name of its own beside it and
+// takes its name in commit_outputs(); discard() (or the destructor, without a
+// commit) removes it, so a failed run leaves no partial file behind. What is
+// not a regular file (a device, a FIFO, /dev/stdout) is written directly.
 class output_file {
 public:
     output_file();
@@ -22,9 +24,13 @@ public:
     output_file(const output_file&) = delete;
     output_file& operator=(const output_file&) = delete;
 
-    // `target` is an ANSI path or "-". 0 when the temporary file cannot be made.
+    // `target` is a name in host text or "-". 0 when it cannot take the
+    // output (a folder, a file we may not replace, no folder to write in),
+    // found before anything is written.
     int open(const char* target);
     bool is_open() const { return m_open; }
+    // A write has failed since open: the rest would be lost as well.
+    bool failed() const { return m_failed; }
     const std::string& target() const { return m_target; }
 
     // Room for `n` bytes (n <= SPACE_MAX) at the end of the buffer; call
@@ -41,31 +47,46 @@ public:
     }
     void write(const void* data, size_t n);
 
-    // Writes out what is buffered and closes the temporary file, keeping it;
-    // 0 when anything failed since open. Standard output is flushed.
+    // Writes out what is buffered and closes the file, keeping it; 0 when
+    // anything failed since open. Standard output is flushed.
     int finish();
-    // finish(), then the temporary file takes the target's name; 0 when
-    // anything failed, and the file is then removed.
+    // commit_outputs for this file alone.
     int commit();
     void discard();
 
     enum { BUFFER_SIZE = 1 << 16, SPACE_MAX = 128 };
 
 private:
+    friend int commit_outputs(output_file* const* files, size_t count, size_t& failed);
     void write_out(size_t n);
     void flush();
     void flush_full();
 
     bool m_open;
     bool m_finished;
-    bool m_stdout;
     bool m_failed;
     std::string m_target;
+    output_place m_place;
     std::string m_temp;
-    void* m_handle;
+    host_handle m_handle;
     size_t m_used;  // below BUFFER_SIZE between calls
     char m_buffer[BUFFER_SIZE + SPACE_MAX];
 };
+
+// Finishes every open file of `files` (null entries and closed files are
+// skipped), then gives each temporary file its target's name. 0 when one
+// failed, its index in `failed`: then no file that was there before is
+// replaced (what was renamed is put back) and no temporary file is left.
+int commit_outputs(output_file* const* files, size_t count, size_t& failed);
+
+// Why the run may not write to `names[i]` with the other names given: two of
+// them are one file, or an output is one of the inputs. Empty when all is well.
+struct named_file {
+    const char* option;  // "--csv", "the course" ...
+    std::string name;    // empty: not given
+    bool output;
+};
+std::string name_clash(const named_file* names, size_t count);
 
 // One CSV row per key: step,key,x,y,moved,move,last_vertical,last_horizontal.
 extern const char k_csv_header[];
@@ -181,15 +202,12 @@ inline void csv_writer::row(const step_result& r) {
     count();
 }
 
-// The summary as JSON (UTF-8); `course_file` is the course's ANSI path.
-std::string summary_json(drive& d, const char* course_file);
+// The summary as JSON (UTF-8); `course_file` is the course's name in UTF-8.
+std::string summary_json(drive& d, const std::string& course_file);
 
 // The course with the trail over it, each step in the colour of its kind,
 // the start and the end marked; PNG bytes, empty when encoding failed.
 std::string trail_png(drive& d);
-
-// ANSI (the code page the library's names are in) to UTF-8.
-std::string ansi_to_utf8(const char* text);
 
 }  // namespace orvik_run
 

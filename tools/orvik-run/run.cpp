@@ -11,6 +11,7 @@
 #include "config.h"
 #include "data_file.h"
 #include "file_info.h"
+#include "host.h"
 #include "output.h"
 
 namespace orvik_run {
@@ -35,6 +36,9 @@ const char k_usage[] =
     "  --keys-file F      the same from a file ('#' starts a comment)\n"
     "  --hold KEY         press one arrow until the robot stops moving\n"
     "  --max N            most presses for --hold and '*' (default 2000000)\n"
+    "  A count is pressed in full: each press is a CSV row of about 33 bytes, so\n"
+    "  R1000000000 with --csv writes about 33 GB; where the disk cannot hold it, the\n"
+    "  run ends with 8.\n"
     "\n"
     "Outputs (each to a file, or - for standard output; with none, the JSON\n"
     "summary goes to standard output):\n"
@@ -42,16 +46,22 @@ const char k_usage[] =
     "                     last_horizontal\n"
     "  --png F            the course with the trail, start and end marked\n"
     "  --json F           a summary of the drive\n"
+    "  A file is written under a name of its own beside it and renamed when every\n"
+    "  output is whole; a link is written through to its target; a device or a\n"
+    "  FIFO (/dev/null, /dev/stdout) is written directly. Two outputs may not name\n"
+    "  one file (a device such as /dev/null may take several), nor an output the\n"
+    "  course, --conf, --keys-file or --replay file.\n"
     "\n"
     "Exit codes:\n"
     "  0  the drive was made and every output written\n"
-    "  2  a bad or missing option\n"
+    "  2  a bad or missing option, or an output named twice or naming an input\n"
     "  3  a bad key letter or count\n"
     "  4  the course cannot be read, or is not a bitmap that can be read\n"
     "  5  the course is larger than 1024 x 1024 pixels\n"
     "  6  the start is not on the road\n"
     "  7  the configuration, keys or drive file cannot be read, or is not one\n"
-    "  8  an output cannot be written (no output file is left behind)\n";
+    "  8  an output cannot be written, or the disk is full (no output file is\n"
+    "     left behind, and none that was there is replaced)\n";
 
 namespace {
 
@@ -312,7 +322,8 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
         const char* map = config.get_value("map");
         has_course_path = map != NULL;
-        course_path = map != NULL ? map : "";
+        // The configuration's text is in code page 932, as the window reads it.
+        course_path = map != NULL ? host_text(map) : "";
         inside_size = config_inside_size(config.get_value("inside_size"));
         if (!o.replay.empty()) {
             const char* start = config.get_value("start");
@@ -326,6 +337,25 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
     } else {
         course_path = o.course;
+    }
+    if (o.csv.empty() && o.png.empty() && o.json.empty()) {
+        o.json = "-";
+    }
+    // An output never takes the place of another or of an input: the drive
+    // file, the course or the configuration would be lost.
+    const named_file names[] = {
+        {"--csv", o.csv, true},
+        {"--png", o.png, true},
+        {"--json", o.json, true},
+        {"the course", has_course_path ? course_path : std::string(), false},
+        {"the --conf file", o.conf, false},
+        {"the --replay file", o.replay, false},
+        {"the --keys-file file", o.keys_file, false},
+    };
+    std::string clash = name_clash(names, sizeof names / sizeof names[0]);
+    if (!clash.empty()) {
+        errors += "orvik-run: " + clash + "\nTry 'orvik-run --help'.\n";
+        return EXIT_USAGE;
     }
     if (!o.keys_file.empty()) {
         if (!read_whole_file(o.keys_file.c_str(), keys_text)) {
@@ -350,35 +380,34 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     // The course, refused as the simulator's load button refuses it.
     qo_bitmap course;
     if (!has_course_path || !course.read(course_path.c_str())) {
-        const char* shown = has_course_path ? course_path.c_str() : "(map が設定されていません)";
-        errors += message_with("Bitmapファイルを(%s)を読めません)", shown) + "\n";
+        std::string shown = has_course_path ? course_path : host_text("(map が設定されていません)");
+        errors += message_with(host_text("Bitmapファイルを(%s)を読めません)").c_str(), shown.c_str()) + "\n";
         return EXIT_COURSE_UNREADABLE;
     }
     if (course.get_width() > kMaxCourse || course.get_height() > kMaxCourse) {
         char text[128];
-        snprintf(text, sizeof text, "Bitmapが大きすぎます(%d,%d), Max(1024,1024)", course.get_width(),
-                 course.get_height());
+        snprintf(text, sizeof text, host_text("Bitmapが大きすぎます(%d,%d), Max(1024,1024)").c_str(),
+                 course.get_width(), course.get_height());
         errors += std::string(text) + "\n";
         return EXIT_COURSE_TOO_LARGE;
     }
     drive d;
     d.set_course(course, inside_size);
     if (!d.place(o.start_x, o.start_y)) {
-        errors += "この位置は道路ではありません\n";
+        errors += host_text("この位置は道路ではありません\n");
         return EXIT_START_OFF_ROAD;
     }
 
     output_file csv;
     output_file png;
     output_file json;
-    if (o.csv.empty() && o.png.empty() && o.json.empty()) {
-        o.json = "-";
-    }
     struct wanted {
         output_file& file;
         const std::string& name;
     };
     const wanted outputs[] = {{csv, o.csv}, {png, o.png}, {json, o.json}};
+    // Every target is looked at, and has its temporary file, before the
+    // drive: a run that cannot write one writes none.
     for (const wanted& w : outputs) {
         if (!w.name.empty() && !w.file.open(w.name.c_str())) {
             errors += "orvik-run: cannot write " + w.name + "\n";
@@ -391,7 +420,8 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         rows.reset(new csv_writer(csv));
     }
     for (const key_run& run : runs) {
-        for (long long i = 0; i < run.count; ++i) {
+        // Stops at a full disk: the rest of the drive would be lost too.
+        for (long long i = 0; i < run.count && !csv.failed(); ++i) {
             step_result r = d.step(run.letter);
             if (rows) {
                 rows->row(r);
@@ -411,22 +441,16 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         png.write(bytes.data(), bytes.size());
     }
     if (json.is_open()) {
-        std::string text = summary_json(d, course_path.c_str());
+        std::string text = summary_json(d, host_name_utf8(course_path));
         json.write(text.data(), text.size());
     }
     // Every report is whole on disk before any takes its name, so that a
     // failed write leaves none of them behind.
-    for (const wanted& w : outputs) {
-        if (w.file.is_open() && !w.file.finish()) {
-            errors += "orvik-run: cannot write " + w.name + "\n";
-            return EXIT_OUTPUT_FAILED;
-        }
-    }
-    for (const wanted& w : outputs) {
-        if (w.file.is_open() && !w.file.commit()) {
-            errors += "orvik-run: cannot write " + w.name + "\n";
-            return EXIT_OUTPUT_FAILED;
-        }
+    output_file* const files[] = {&csv, &png, &json};
+    size_t failed = 0;
+    if (!commit_outputs(files, 3, failed)) {
+        errors += "orvik-run: cannot write " + outputs[failed].name + "\n";
+        return EXIT_OUTPUT_FAILED;
     }
     return EXIT_OK;
 }

@@ -23,7 +23,7 @@ enum exit_code {
 };
 
 struct options {
-    std::string course;  // ANSI path; empty with --conf or --replay
+    std::string course;  // host text (see host.h); empty with --conf or --replay
     std::string conf;
     std::string replay;
     bool has_start = false;
@@ -42,13 +42,13 @@ struct options {
     bool help = false;
 };
 
-// 1 when the arguments (ANSI, without the program name) make sense together;
+// 1 when the arguments (host text, without the program name) make sense together;
 // else 0 with `error` saying why.
 int parse_options(const std::vector<std::string>& args, options& o, std::string& error);
 
 extern const char k_usage[];
 
-// The whole run. Messages for the user (ANSI, each ending in a line end) are
+// The whole run. Messages for the user (host text, each ending in a line end) are
 // appended to `errors`; what goes to standard output is written there.
 int run_main(const std::vector<std::string>& args, std::string& errors);
 
