@@ -209,15 +209,15 @@ TEST_F(TrailAndDrive, ASavedDriveIsRepeatedByOrvikRunToTheSameEnd) {
     EXPECT_TRUE(orvik_test_message_boxes().empty());
     ASSERT_GT(end_x, 60) << "the drive went round the bend";
     std::string text = read_file(saved);
-    EXPECT_EQ(
-        "# Orvik drive: orvik-run --replay FILE repeats it\n"
-        "map, " +
-            m_dir.file("course.bmp") +
-            "\n"
-            "inside_size, 1\n"
-            "start, 5,40\n"
-            "keys, U2 D R60 L10 R26\n",
-        text);
+    // The platform's own line ends.
+#ifdef _WIN32
+    const std::string eol = "\r\n";
+#else
+    const std::string eol = "\n";
+#endif
+    EXPECT_EQ("# Orvik drive: orvik-run --replay FILE repeats it" + eol + "map, " + m_dir.file("course.bmp") +
+                  eol + "inside_size, 1" + eol + "start, 5,40" + eol + "keys, U2 D R60 L10 R26" + eol,
+              text);
 
     int code = -1;
     std::string json = orvik_run(m_dir, "--replay 'my drive.txt'", code);

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "config.h"
+#include "path.h"
 #include "data_file.h"
 #include "file_info.h"
 #include "output.h"
@@ -312,7 +313,8 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
         const char* map = config.get_value("map");
         has_course_path = map != NULL;
-        course_path = map != NULL ? map : "";
+        // As the window reads its map: from the current folder, else beside the file.
+        course_path = map != NULL ? qo_find_beside(map, file.c_str()).c_str() : "";
         inside_size = config_inside_size(config.get_value("inside_size"));
         if (!o.replay.empty()) {
             const char* start = config.get_value("start");
