@@ -199,6 +199,16 @@ TEST_F(Program, FindsARelativeMapFromTheCurrentFolderThenBesideTheFileNamingIt) 
     }
 }
 
+// Saved by Notepad as UTF-8 without the mark: the course's Japanese name is
+// read as UTF-8, not as Shift-JIS.
+TEST_F(Program, ReplaysADriveSavedAsUtf8WithoutTheMark) {
+    write_host_file(m_dir.path(), u8"周回コース.bmp", road_bmp(40, 20, road_row(10, 5, 30)));
+    write_file(file("drive.txt"), u8"map, 周回コース.bmp\r\nstart, 10,10\r\nkeys, R3\r\n");
+    program_result r = run({"--replay", "drive.txt"});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"end\": {\"x\": 13, \"y\": 10}")) << r.out;
+}
+
 TEST_F(Program, TakesFileNamesInTheUsersTextAndShowsThemSo) {
     write_host_file(m_dir.path(), u8"コース.bmp", road_bmp(40, 20, road_row(10, 5, 30)));
     program_result r = run({u8"コース.bmp", "--start", "10,10", "--json", u8"結果.json"});
