@@ -451,9 +451,13 @@ void OrvikDlg::SaveDrive() {
     if (!::GetSaveFileNameW(&ofn)) {
         return;
     }
-    std::string path;
+    // A folder the ANSI code page cannot spell is reached by its short name;
+    // a name with no exact form at all is refused rather than written under
+    // stand-ins.
+    qo_string spelled;
+    bool named = qo_ansi_path(chosen, spelled) != 0;
+    std::string path = spelled.c_str();
     std::string shown;
-    bool named = wide_to(CP_ACP, chosen, path);
     wide_to(932, chosen, shown);
 
     // Written beside the target and moved into place, so that a failed write

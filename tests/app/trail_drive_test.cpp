@@ -13,6 +13,7 @@
 
 #include "OrvikDlg.h"
 #include "app_harness.h"
+#include "named_folder.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
 
@@ -318,6 +319,29 @@ TEST_F(TrailAndDrive, ANameTheCodePageCannotHoldIsNotSavedUnderAnother) {
         std::string extension = entry.path().extension().string();
         EXPECT_TRUE(extension != ".txt" && extension != ".part") << "written: " << entry.path().string();
     }
+}
+
+// Into a folder whose name the ANSI code page cannot spell (kana, in the run
+// of the suite on Windows under another locale), the drive is saved through
+// the folder's short name, and only the file chosen is written.
+TEST_F(TrailAndDrive, ADriveIsSavedIntoAFolderTheCodePageCannotSpell) {
+    named_folder folder(m_dir.path(), u8"ユーザー テスト");
+    // The dialog's answer is CP932, which spells the folder on every system.
+    std::string target = m_dir.file("ユーザー テスト/drive.txt");
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window);
+        place(dlg, window, 10, 40);
+        press("RR");
+        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+            path = target;
+            return true;
+        });
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
+    });
+    EXPECT_TRUE(orvik_test_message_boxes().empty());
+    ASSERT_TRUE(folder.has("drive.txt"));
+    EXPECT_NE(std::string::npos, folder.read("drive.txt").find("keys, R2")) << folder.read("drive.txt");
+    EXPECT_FALSE(folder.has("drive.txt.part"));
 }
 
 }  // namespace
