@@ -24,6 +24,13 @@
 
 namespace {
 
+// A saved drive's line ends: the platform's own.
+#ifdef _WIN32
+const std::string eol = "\r\n";
+#else
+const std::string eol = "\n";
+#endif
+
 const uint32_t kTrailYellow = 0xFFFF00;
 
 UINT vk_of(char letter) {
@@ -160,8 +167,8 @@ TEST_F(TrailAndDrive, PlacingTheRobotAgainStartsANewDriveAndClearsTheTrail) {
         EXPECT_EQ(kTrailYellow, shown(dlg, s, 90, 39));
         EXPECT_EQ(kRoadRed, shown(dlg, s, 20, 40)) << "the first drive's trail is gone";
         std::string text = dlg.DriveText();
-        EXPECT_NE(std::string::npos, text.find("inside_size, 5\nstart, 90,39\n")) << text;
-        EXPECT_NE(std::string::npos, text.find("keys, L20\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("inside_size, 5" + eol + "start, 90,39" + eol)) << text;
+        EXPECT_NE(std::string::npos, text.find("keys, L20" + eol)) << text;
     });
 }
 
@@ -210,12 +217,6 @@ TEST_F(TrailAndDrive, ASavedDriveIsRepeatedByOrvikRunToTheSameEnd) {
     EXPECT_TRUE(orvik_test_message_boxes().empty());
     ASSERT_GT(end_x, 60) << "the drive went round the bend";
     std::string text = read_file(saved);
-    // The platform's own line ends.
-#ifdef _WIN32
-    const std::string eol = "\r\n";
-#else
-    const std::string eol = "\n";
-#endif
     EXPECT_EQ("# Orvik drive: orvik-run --replay FILE repeats it" + eol + "map, " + m_dir.file("course.bmp") +
                   eol + "inside_size, 1" + eol + "start, 5,40" + eol + "keys, U2 D R60 L10 R26" + eol,
               text);

@@ -176,6 +176,10 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
     POINT cursor;
     GetCursorPos(&cursor);
     HWND under = WindowFromPoint(cursor);
+    char under_class[64] = {0};
+    GetClassNameA(under, under_class, sizeof under_class);
+    DWORD under_process = 0;
+    GetWindowThreadProcessId(under, &under_process);
     RECT r = {0, 0, 0, 0};
     EXPECT_TRUE(eventually([&] {
         GetWindowRect(window, &r);
@@ -263,16 +267,37 @@ TEST_P(OrvikExeInFolder, FindsItsConfigurationAndWritesItsLogThere) {
         f.window = nullptr;
         EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
         return f.window != nullptr;
-    })) << "no window titled Orvik (a message box instead?)";
+    })) << "no window titled Orvik";
     HWND window = f.window;
+    // A message box has the same title; its text is in control 0xFFFF.
+    wchar_t said[512] = {0};
+    GetDlgItemTextW(window, 0xFFFF, said, 512);
+    char utf8[1536] = {0};
+    WideCharToMultiByte(CP_UTF8, 0, said, -1, utf8, sizeof utf8, nullptr, nullptr);
+    ASSERT_NE(nullptr, GetDlgItem(window, kLoadButton)) << "a message box instead: " << utf8;
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
+        << "the program's window does not answer";
+    // Input goes to the active window: a click before the activation is lost.
+    EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == window; })) << "the window is not active";
 
     click_control(window, kLoadButton);
+    POINT cursor;
+    GetCursorPos(&cursor);
+    HWND under = WindowFromPoint(cursor);
+    char under_class[64] = {0};
+    GetClassNameA(under, under_class, sizeof under_class);
+    DWORD under_process = 0;
+    GetWindowThreadProcessId(under, &under_process);
     RECT r = {0, 0, 0, 0};
     EXPECT_TRUE(eventually([&] {
         GetWindowRect(window, &r);
         return r.right - r.left == kWidth + 50 && r.bottom - r.top == kHeight + 70;
     })) << "the course was not loaded: outer size "
-        << r.right - r.left << " x " << r.bottom - r.top;
+        << r.right - r.left << " x " << r.bottom - r.top << "; the click was over "
+        << (under == GetDlgItem(window, kLoadButton) ? "the load button" : "another window") << " (class "
+        << under_class << (under_process == m_process.dwProcessId ? ", the program's" : ", another process's")
+        << ", at " << cursor.x << "," << cursor.y << ")";
     // A key with the robot not yet placed is only reported, in the log.
     press(VK_RIGHT);
     click_control(window, IDOK);

@@ -242,6 +242,9 @@ TEST(Path, FindBesideTable) {
         {"a name ending in 0x5C", "courses/loop.bmp", conf + "表.txt", conf + "courses/loop.bmp"},
     };
     for (const beside_row& row : rows) {
+        if (row.beside.find("表") != std::string::npos && GetACP() != 932) {
+            continue;  // 表 is two characters of another code page
+        }
         qo_string found = qo_find_beside(row.path.c_str(), row.beside.c_str());
         EXPECT_EQ(row.expected, std::string(found.c_str())) << row.what;
     }
