@@ -278,29 +278,21 @@ TEST_P(OrvikExeInFolder, FindsItsConfigurationAndWritesItsLogThere) {
     DWORD_PTR answer = 0;
     ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
         << "the program's window does not answer";
-    // Input goes to the active window: a click before the activation is lost.
-    EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == window; })) << "the window is not active";
-
-    click_control(window, kLoadButton);
-    POINT cursor;
-    GetCursorPos(&cursor);
-    HWND under = WindowFromPoint(cursor);
-    char under_class[64] = {0};
-    GetClassNameA(under, under_class, sizeof under_class);
-    DWORD under_process = 0;
-    GetWindowThreadProcessId(under, &under_process);
+    // The folder is what is checked here, not the input (the test above
+    // checks that): the button's command and a key as messages to the window.
+    HWND load = GetDlgItem(window, kLoadButton);
+    ASSERT_TRUE(PostMessageW(window, WM_COMMAND, MAKEWPARAM(kLoadButton, BN_CLICKED), LPARAM(load)));
     RECT r = {0, 0, 0, 0};
     EXPECT_TRUE(eventually([&] {
         GetWindowRect(window, &r);
         return r.right - r.left == kWidth + 50 && r.bottom - r.top == kHeight + 70;
     })) << "the course was not loaded: outer size "
-        << r.right - r.left << " x " << r.bottom - r.top << "; the click was over "
-        << (under == GetDlgItem(window, kLoadButton) ? "the load button" : "another window") << " (class "
-        << under_class << (under_process == m_process.dwProcessId ? ", the program's" : ", another process's")
-        << ", at " << cursor.x << "," << cursor.y << ")";
-    // A key with the robot not yet placed is only reported, in the log.
-    press(VK_RIGHT);
-    click_control(window, IDOK);
+        << r.right - r.left << " x " << r.bottom - r.top;
+    // A key with the robot not yet placed is only reported, in the log (sent
+    // to the window itself: the dialog's loop would take a posted arrow).
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_KEYDOWN, VK_RIGHT, 1, SMTO_NORMAL, kPatienceMs, &answer));
+    ASSERT_TRUE(
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(window, IDOK))));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, kPatienceMs)) << "still running";
     EXPECT_TRUE(folder.has("Orvik.log")) << "no log beside the program";
     std::string log = folder.has("Orvik.log") ? folder.read("Orvik.log") : std::string();
