@@ -6,6 +6,25 @@
 #endif
 
 #include "OrvikDlg.h"
+#include "path.h"
+
+#include <string>
+
+namespace {
+
+const WCHAR WIDE_SEPARATORS[] = {WCHAR('\\'), WCHAR('/'), WCHAR(0)};
+
+std::basic_string<WCHAR> from_cp932(const char* text) {
+    int n = ::MultiByteToWideChar(932, 0, text, -1, NULL, 0);
+    std::basic_string<WCHAR> out(n > 0 ? n : 0, WCHAR(0));
+    if (n > 0) {
+        ::MultiByteToWideChar(932, 0, text, -1, &out[0], n);
+        out.resize(n - 1);
+    }
+    return out;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(OrvikApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -23,10 +42,38 @@ extern const ORVIK_RESOURCES orvik_app_resources;
 static orvik_resource_registration registration(&orvik_app_resources);
 #endif
 
+BOOL OrvikApp::TellIfFolderUnspellable(LPCWSTR module_path) {
+    qo_string ansi;
+    if (module_path == NULL || module_path[0] == 0 || qo_ansi_path(module_path, ansi)) {
+        return FALSE;
+    }
+    // The folder as the system names it, and the program's own texts from
+    // code page 932, so that both show whatever the ANSI code page is.
+    std::basic_string<WCHAR> folder(module_path);
+    size_t cut = folder.find_last_of(WIDE_SEPARATORS);
+    if (cut != std::basic_string<WCHAR>::npos) {
+        folder.erase(cut);
+    }
+    std::basic_string<WCHAR> text = from_cp932("フォルダ(");
+    text += folder;
+    text += from_cp932(
+        ")の名前をこのシステムの文字コードで表せないため、設定ファイルを読めず、"
+        "ログも書けません。英数字だけの名前のフォルダに置いてください");
+    std::basic_string<WCHAR> caption = from_cp932(AfxGetAppName());
+    ::MessageBoxW(NULL, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
 BOOL OrvikApp::InitInstance() {
     m_dialog_hwnd = NULL;
     AfxEnableControlContainer();
     Enable3dControls();
+
+    WCHAR module_path[MAX_PATH] = {0};
+    DWORD n = ::GetModuleFileNameW(NULL, module_path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        TellIfFolderUnspellable(module_path);
+    }
 
     OrvikDlg dlg;
     m_pMainWnd = &dlg;

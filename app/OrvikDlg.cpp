@@ -5,6 +5,7 @@
 #include "Orvik.h"
 #include "config.h"
 #include "daver32.h"
+#include "path.h"
 #include "string_buffer.h"
 
 #include <commdlg.h>
@@ -290,10 +291,13 @@ void OrvikDlg::OnLoadCourse() {
     qo_string_buffer message(256, 0x100000);
 
     // Read anew on every press, so that edits take effect at the next load.
-    if (!config.read_default_config_file(1)) {
-        return;
-    }
-    const char* path = config.get_value("map");
+    // Without a configuration there is no map either: its message, not silence.
+    config.read_default_config_file(1);
+    // A relative map from the current folder, else beside the configuration.
+    const char* map = config.get_value("map");
+    qo_path exe;
+    qo_string found = qo_find_beside(map, exe.path());
+    const char* path = map != NULL ? found.c_str() : NULL;
     int inside_size = qo_atoi(config.get_value("inside_size"));
     if (inside_size < 2) {
         inside_size = 1;
@@ -401,12 +405,21 @@ std::string OrvikDlg::DriveText() const {
         }
         i = j;
     }
-    char numbers[96];
-    std::string text = "# Orvik drive: orvik-run --replay FILE repeats it\n";
-    text += "map, " + m_drive_course + "\n";
-    sprintf(numbers, "inside_size, %d\nstart, %d,%d\n", m_drive_inside_size, m_drive_x, m_drive_y);
-    text += numbers;
-    text += "keys, " + keys + "\n";
+    // Line ends as the platform writes them (the shipped Orvik.conf has CR LF
+    // on Windows); every reader takes either.
+#ifdef _WIN32
+    const std::string end = "\r\n";
+#else
+    const std::string end = "\n";
+#endif
+    char number[48];
+    std::string text = "# Orvik drive: orvik-run --replay FILE repeats it" + end;
+    text += "map, " + m_drive_course + end;
+    sprintf(number, "inside_size, %d", m_drive_inside_size);
+    text += number + end;
+    sprintf(number, "start, %d,%d", m_drive_x, m_drive_y);
+    text += number + end;
+    text += "keys, " + keys + end;
     return text;
 }
 
@@ -438,9 +451,13 @@ void OrvikDlg::SaveDrive() {
     if (!::GetSaveFileNameW(&ofn)) {
         return;
     }
-    std::string path;
+    // A folder the ANSI code page cannot spell is reached by its short name;
+    // a name with no exact form at all is refused rather than written under
+    // stand-ins.
+    qo_string spelled;
+    bool named = qo_ansi_path(chosen, spelled) != 0;
+    std::string path = spelled.c_str();
     std::string shown;
-    bool named = wide_to(CP_ACP, chosen, path);
     wide_to(932, chosen, shown);
 
     // Written beside the target and moved into place, so that a failed write

@@ -40,19 +40,12 @@ int qo_config::read_config_file(const char* path) {
     }
     qo_text_file reader;
     qo_string_buffer key(256, 0x100000);
-    if (!reader.open(path, qo_text_file::RAW)) {
+    // UTF-8, with its byte-order mark or without (as Notepad saves it), is
+    // read as UTF-8 and converted; anything else is the ANSI code page.
+    if (!reader.open(path, qo_text_file_mode_for(path))) {
         return 0;
     }
     const char* line = reader.read_line();
-    // A file saved as UTF-8 with its byte-order mark is read as UTF-8 and
-    // converted; no Shift-JIS text begins with EF, which opens no character.
-    if (line != NULL && (unsigned char)line[0] == 0xEF && (unsigned char)line[1] == 0xBB &&
-        (unsigned char)line[2] == 0xBF) {
-        if (!reader.open(path, qo_text_file::UTF8)) {
-            return 0;
-        }
-        line = reader.read_line();
-    }
     for (; line != NULL; line = reader.read_line()) {
         // The walk only reads the line.
         const char* p = qo_skip_blanks(const_cast<char*>(line));

@@ -4,8 +4,20 @@
 
 #include "daver32.h"
 
-// The running executable's full path; empty when it cannot be obtained.
+// The running executable's full path, as the ANSI calls open it (see
+// qo_ansi_path); empty when it cannot be obtained or no ANSI form names it.
 qo_string qo_module_file_name();
+
+// A UTF-16 path in the ANSI code page, exactly: as it stands when every
+// character has its own form there, else with its folder's short name, which
+// the ANSI calls open as well. 0, and `out` empty, when neither spells it: a
+// form with stand-in characters would name another file.
+int qo_ansi_path(const WCHAR* wide, qo_string& out);
+
+// `path` named in the file `beside`: as it stands when it is absolute or
+// names a file from the current folder; else in `beside`'s folder when a
+// file is there; else as it stands.
+qo_string qo_find_beside(const char* path, const char* beside);
 
 class qo_path {
 public:

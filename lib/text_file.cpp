@@ -316,3 +316,78 @@ const char* qo_text_file::finish_line() {
     }
     return m_conversion.c_str();
 }
+
+// ---- Telling UTF-8 from the ANSI code page ---------------------------------
+
+namespace {
+
+// Well-formed UTF-8, one byte at a time, across the blocks of a file: no
+// overlong form, no surrogate, nothing above U+10FFFF, no character cut off.
+struct qo_utf8_check {
+    int m_needed = 0;       // continuation bytes still to come
+    unsigned m_low = 0x80;  // the range the next continuation byte must lie in
+    unsigned m_high = 0xBF;
+    bool m_valid = true;
+    bool m_high_bytes = false;
+
+    void take(unsigned b) {
+        if (m_needed > 0) {
+            if (b < m_low || b > m_high) {
+                m_valid = false;
+                return;
+            }
+            --m_needed;
+            m_low = 0x80;
+            m_high = 0xBF;
+            return;
+        }
+        if (b < 0x80) {
+            return;
+        }
+        m_high_bytes = true;
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_needed = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_needed = 2;
+            m_low = b == 0xE0 ? 0xA0 : 0x80;
+            m_high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_needed = 3;
+            m_low = b == 0xF0 ? 0x90 : 0x80;
+            m_high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            m_valid = false;
+        }
+    }
+};
+
+}  // namespace
+
+int qo_text_file_mode_for(const char* path) {
+    FILE* stream = path != NULL ? fopen(path, "rb") : NULL;
+    if (stream == NULL) {
+        return qo_text_file::RAW;
+    }
+    qo_utf8_check check;
+    unsigned char block[qo_text_file::READ_BLOCK];
+    bool first = true;
+    bool mark = false;
+    size_t n;
+    while (check.m_valid && (n = fread(block, 1, sizeof block, stream)) > 0) {
+        if (first && n >= 3 && block[0] == 0xEF && block[1] == 0xBB && block[2] == 0xBF) {
+            mark = true;
+            break;
+        }
+        first = false;
+        for (size_t i = 0; i < n && check.m_valid; i++) {
+            check.take(block[i]);
+        }
+    }
+    bool failed = ferror(stream) != 0;
+    fclose(stream);
+    if (mark) {
+        return qo_text_file::UTF8;
+    }
+    return !failed && check.m_valid && check.m_needed == 0 && check.m_high_bytes ? qo_text_file::UTF8
+                                                                                 : qo_text_file::RAW;
+}

@@ -92,4 +92,11 @@ private:
     int m_mode;
 };
 
+// The mode a configuration or a saved drive is read in: UTF8 when it begins
+// with the UTF-8 byte-order mark, or has bytes above 0x7F that all make
+// well-formed UTF-8 characters (Notepad's UTF-8 without the mark; Shift-JIS
+// text with kana or kanji is, in practice, never that); else RAW, the ANSI
+// code page, Shift-JIS as the rule. RAW for a file that cannot be read.
+int qo_text_file_mode_for(const char* path);
+
 #endif

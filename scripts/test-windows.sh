@@ -26,6 +26,12 @@ if [ ! -d "$build/locale/ja_JP.UTF-8" ]; then
   localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8"
   rm -rf "$build/wineprefix"
 fi
+# The English one, for the runs under another code page: Wine names host
+# files in the locale's character set, which must be UTF-8 there too.
+if [ ! -d "$build/locale/en_US.UTF-8" ]; then
+  mkdir -p "$build/locale"
+  localedef -i en_US -f UTF-8 "$build/locale/en_US.UTF-8"
+fi
 if [ ! -f "$build/wineprefix/system.reg" ]; then
   wine_in_build wineboot -i
   wine_in_build wineserver -w

@@ -88,6 +88,9 @@ BOOL WINAPI CloseHandle(HANDLE handle);
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPFILETIME write);
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);
+// The host keeps no short names: an existing path is its own short form, as on
+// a volume whose short names are switched off.
+DWORD WINAPI GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD size);
 
 // Module and temporary paths
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

@@ -738,4 +738,33 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
     return TRUE;
 }
 
+DWORD WINAPI GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD size) {
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string wide(path);
+    std::string host;
+    if (wide.empty() || !orvik_kernel::encode(orvik_kernel::code_page::utf8, wide.data(), wide.size(), true,
+                                              std::string(), host, nullptr)) {
+        SetLastError(wide.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME);
+        return 0;
+    }
+    for (char& c : host) {
+        if (c == '\\')
+            c = '/';
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        set_error_from_errno(errno, host);
+        return 0;
+    }
+    // No short names here: the path is given back as it stands.
+    if (buffer == nullptr || wide.size() + 1 > size)
+        return static_cast<DWORD>(wide.size() + 1);
+    std::memcpy(buffer, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(wide.size());
+}
+
 }  // extern "C"

@@ -2,6 +2,13 @@
 // course it names, the window fitted to it, and driving on it; and every way
 // a load can fail.
 #include <stdint.h>
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
@@ -281,7 +288,9 @@ TEST_P(LoadCourseFailure, ShowsWhyAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadCourseFailure,
     ::testing::Values(
-        failure_case{"NoConfiguration", nullptr, nullptr, "",
+        // Also what starting the program from inside its zip gives: said, not silent.
+        failure_case{"NoConfiguration", nullptr, nullptr,
+                     "Bitmapファイルを((map が設定されていません))を読めません)",
                      "+qo_config::read_default_config_file() : Does not exist default config file for "},
         failure_case{"MissingPicture", "map,<path>\n", nullptr, "Bitmapファイルを(<path>)を読めません)", ""},
         failure_case{"NotABitmap", "map,<path>\n", [] { return std::string("GIF89a, not a bitmap"); },
@@ -311,6 +320,55 @@ TEST_F(LoadCourse, NoConfigurationReportsTheProgramsOwnPath) {
                       test_program_path(),
                   messages[0]);
     });
+}
+
+// A relative map from the current folder first, as a program started in its
+// own folder finds it; else beside the configuration, for one started
+// elsewhere (a shortcut with no start folder, a shell in another folder).
+TEST_F(LoadCourse, FindsARelativeMapFromTheCurrentFolderThenBesideTheConfiguration) {
+    std::string conf_folder = m_conf.path().substr(0, m_conf.path().find_last_of("\\/") + 1);
+    // Unique beside the test program: the configuration's lock is held.
+    const std::string beside_name = "load-course-beside.bmp";
+    struct map_case {
+        const char* what;
+        bool in_current_folder;
+        bool beside;
+        int width;  // 0: not found
+    };
+    const map_case cases[] = {
+        {"beside the configuration only", false, true, 200},
+        {"in the current folder first", true, true, 260},
+        {"in the current folder only", true, false, 260},
+        {"nowhere", false, false, 0},
+    };
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(m_dir.path().c_str()));
+    for (const map_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((conf_folder + beside_name).c_str());
+        std::remove(m_dir.file(beside_name).c_str());
+        if (c.beside) {
+            write_file(conf_folder + beside_name, line_course(200, 40, 20));
+        }
+        if (c.in_current_folder) {
+            write_file(m_dir.file(beside_name), line_course(260, 40, 20));
+        }
+        m_conf.write("map, " + beside_name + "\r\n");
+        run([&](OrvikDlg& dlg, HWND window) {
+            press_load(window);
+            boxes shown = orvik_test_message_boxes();
+            EXPECT_EQ(c.width, dlg.m_robot.m_bmp.get_width());
+            if (c.width == 0) {
+                EXPECT_EQ((boxes{{"test_app", "Bitmapファイルを(" + beside_name + ")を読めません)"}}), shown);
+            } else {
+                EXPECT_TRUE(shown.empty());
+                EXPECT_EQ(c.width + 50, window_rect(window).right - window_rect(window).left);
+            }
+        });
+    }
+    std::remove((conf_folder + beside_name).c_str());
+    EXPECT_EQ(0, chdir(previous));
 }
 
 TEST_F(LoadCourse, FailedLoadAfterAGoodOneKeepsTheOldCourse) {

@@ -13,6 +13,7 @@
 
 #include "OrvikDlg.h"
 #include "app_harness.h"
+#include "named_folder.h"
 #include "temp_dir.h"
 #include "window_fixture.h"
 
@@ -22,6 +23,13 @@
 #endif
 
 namespace {
+
+// A saved drive's line ends: the platform's own.
+#ifdef _WIN32
+const std::string eol = "\r\n";
+#else
+const std::string eol = "\n";
+#endif
 
 const uint32_t kTrailYellow = 0xFFFF00;
 
@@ -159,8 +167,8 @@ TEST_F(TrailAndDrive, PlacingTheRobotAgainStartsANewDriveAndClearsTheTrail) {
         EXPECT_EQ(kTrailYellow, shown(dlg, s, 90, 39));
         EXPECT_EQ(kRoadRed, shown(dlg, s, 20, 40)) << "the first drive's trail is gone";
         std::string text = dlg.DriveText();
-        EXPECT_NE(std::string::npos, text.find("inside_size, 5\nstart, 90,39\n")) << text;
-        EXPECT_NE(std::string::npos, text.find("keys, L20\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("inside_size, 5" + eol + "start, 90,39" + eol)) << text;
+        EXPECT_NE(std::string::npos, text.find("keys, L20" + eol)) << text;
     });
 }
 
@@ -209,15 +217,9 @@ TEST_F(TrailAndDrive, ASavedDriveIsRepeatedByOrvikRunToTheSameEnd) {
     EXPECT_TRUE(orvik_test_message_boxes().empty());
     ASSERT_GT(end_x, 60) << "the drive went round the bend";
     std::string text = read_file(saved);
-    EXPECT_EQ(
-        "# Orvik drive: orvik-run --replay FILE repeats it\n"
-        "map, " +
-            m_dir.file("course.bmp") +
-            "\n"
-            "inside_size, 1\n"
-            "start, 5,40\n"
-            "keys, U2 D R60 L10 R26\n",
-        text);
+    EXPECT_EQ("# Orvik drive: orvik-run --replay FILE repeats it" + eol + "map, " + m_dir.file("course.bmp") +
+                  eol + "inside_size, 1" + eol + "start, 5,40" + eol + "keys, U2 D R60 L10 R26" + eol,
+              text);
 
     int code = -1;
     std::string json = orvik_run(m_dir, "--replay 'my drive.txt'", code);
@@ -318,6 +320,29 @@ TEST_F(TrailAndDrive, ANameTheCodePageCannotHoldIsNotSavedUnderAnother) {
         std::string extension = entry.path().extension().string();
         EXPECT_TRUE(extension != ".txt" && extension != ".part") << "written: " << entry.path().string();
     }
+}
+
+// Into a folder whose name the ANSI code page cannot spell (kana, in the run
+// of the suite on Windows under another locale), the drive is saved through
+// the folder's short name, and only the file chosen is written.
+TEST_F(TrailAndDrive, ADriveIsSavedIntoAFolderTheCodePageCannotSpell) {
+    named_folder folder(m_dir.path(), u8"ユーザー テスト");
+    // The dialog's answer is CP932, which spells the folder on every system.
+    std::string target = m_dir.file("ユーザー テスト/drive.txt");
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window);
+        place(dlg, window, 10, 40);
+        press("RR");
+        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+            path = target;
+            return true;
+        });
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
+    });
+    EXPECT_TRUE(orvik_test_message_boxes().empty());
+    ASSERT_TRUE(folder.has("drive.txt"));
+    EXPECT_NE(std::string::npos, folder.read("drive.txt").find("keys, R2")) << folder.read("drive.txt");
+    EXPECT_FALSE(folder.has("drive.txt.part"));
 }
 
 }  // namespace

@@ -403,7 +403,50 @@ TEST_F(Window, SystemMenuEndsWithTheAboutItemThenTheTrailAndTheSaveItems) {
         EXPECT_EQ(UINT(IDM_SHOW_TRAIL), items[at + 2].first);
         EXPECT_EQ("軌跡を表示(&T)", items[at + 2].second);
         EXPECT_EQ(UINT(IDM_SAVE_DRIVE), items[at + 3].first);
-        EXPECT_EQ("走行を保存(&S)", items[at + 3].second);
+        EXPECT_EQ("走行を保存(&D)", items[at + 3].second);
+    });
+}
+
+// The letter after '&' in a menu text, upper case; 0 for none.
+char menu_letter(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            char c = text[i + 1];
+            return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+    }
+    return 0;
+}
+
+// A letter the system's own items already use chooses theirs, never ours:
+// those shown above the separator, and those of a Japanese Windows
+// (元のサイズに戻す(R), 移動(M), サイズ変更(S), 最小化(N), 最大化(X), 閉じる(C)).
+TEST_F(Window, TheProgramsMenuItemsHaveLettersOfTheirOwn) {
+    run([&](OrvikDlg& dlg, HWND window) {
+        auto items = orvik_test_system_menu_items(window);
+        ASSERT_GE(items.size(), 4u);
+        size_t ours = items.size() - 3;
+        std::string taken = "RMSNXC";
+        for (size_t i = 0; i < ours; ++i) {
+            if (char c = menu_letter(items[i].second)) {
+                taken += c;
+            }
+        }
+        // The about item keeps its A whatever the platform adds (Wine's menu
+        // has an "About Wine" item of its own).
+        EXPECT_EQ('A', menu_letter(items[ours].second)) << "the about item keeps its letter";
+        taken += 'A';
+        for (size_t i = ours + 1; i < items.size(); ++i) {
+            char c = menu_letter(items[i].second);
+            ASSERT_NE(0, c) << items[i].second << " has no letter";
+            EXPECT_EQ(std::string::npos, taken.find(c))
+                << items[i].second << ": " << c << " is taken by another item (" << taken << ")";
+            taken += c;
+        }
     });
 }
 

@@ -9,13 +9,16 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bmp_file.h"
+#include "named_folder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -186,6 +189,10 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
     POINT cursor;
     GetCursorPos(&cursor);
     HWND under = WindowFromPoint(cursor);
+    char under_class[64] = {0};
+    GetClassNameA(under, under_class, sizeof under_class);
+    DWORD under_process = 0;
+    GetWindowThreadProcessId(under, &under_process);
     RECT r = {0, 0, 0, 0};
     EXPECT_TRUE(eventually([&] {
         GetWindowRect(window, &r);
@@ -227,5 +234,87 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
     GetExitCodeProcess(m_process.hProcess, &code);
     EXPECT_EQ(0u, code);
 }
+
+// Unpacked into a folder whatever its name: one the ANSI code page spells as
+// it stands, and one it cannot (é and ü on a Japanese Windows, kana on an
+// English one; the suite runs these under both), the program finds the
+// configuration beside it, loads the course it names and writes its log
+// there.
+class OrvikExeInFolder : public OrvikExe, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        // The program goes before its folder.
+        OrvikExe::TearDown();
+        m_folder.reset();
+    }
+
+    std::unique_ptr<named_folder> m_folder;
+};
+
+TEST_P(OrvikExeInFolder, FindsItsConfigurationAndWritesItsLogThere) {
+    if (const char* not_acp = getenv("ORVIK_EXPECT_ACP_NOT")) {
+        ASSERT_NE(UINT(atoi(not_acp)), GetACP()) << "this run was to be under another code page";
+    }
+    m_folder.reset(new named_folder(m_dir.path(), GetParam()));
+    const named_folder& folder = *m_folder;
+    const std::string built = windows_path(ORVIK_EXE);
+    std::wstring exe(built.begin(), built.end());  // a path of the build, ASCII
+    std::wstring program = folder.file("Orvik.exe");
+    ASSERT_TRUE(CopyFileW(exe.c_str(), program.c_str(), FALSE)) << "error " << GetLastError();
+    folder.write("course.bmp", bmp24(kWidth, kHeight, [](int x, int y) {
+                     return y == kRoadRow && x >= 10 && x < 190 ? kRoadRed : kWhite;
+                 }));
+    folder.write("Orvik.conf", "map, course.bmp\r\ninside_size, 1\r\n");
+
+    // Started in its own folder, as Explorer starts it.
+    STARTUPINFOW start;
+    ZeroMemory(&start, sizeof start);
+    start.cb = sizeof start;
+    std::wstring command = L"\"" + program + L"\"";
+    ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.wide().c_str(), &start, &m_process))
+        << "error " << GetLastError();
+    WaitForInputIdle(m_process.hProcess, kPatienceMs);
+    found_window f = {m_process.dwProcessId, nullptr};
+    ASSERT_TRUE(eventually([&] {
+        f.window = nullptr;
+        EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    })) << "no window titled Orvik";
+    HWND window = f.window;
+    // A message box has the same title; its text is in control 0xFFFF.
+    wchar_t said[512] = {0};
+    GetDlgItemTextW(window, 0xFFFF, said, 512);
+    char utf8[1536] = {0};
+    WideCharToMultiByte(CP_UTF8, 0, said, -1, utf8, sizeof utf8, nullptr, nullptr);
+    ASSERT_NE(nullptr, GetDlgItem(window, kLoadButton)) << "a message box instead: " << utf8;
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
+        << "the program's window does not answer";
+    // The folder is what is checked here, not the input (the test above
+    // checks that): the button's command and a key as messages to the window.
+    HWND load = GetDlgItem(window, kLoadButton);
+    ASSERT_TRUE(PostMessageW(window, WM_COMMAND, MAKEWPARAM(kLoadButton, BN_CLICKED), LPARAM(load)));
+    RECT r = {0, 0, 0, 0};
+    EXPECT_TRUE(eventually([&] {
+        GetWindowRect(window, &r);
+        return r.right - r.left == kWidth + 50 && r.bottom - r.top == kHeight + 70;
+    })) << "the course was not loaded: outer size "
+        << r.right - r.left << " x " << r.bottom - r.top;
+    // A key with the robot not yet placed is only reported, in the log (sent
+    // to the window itself: the dialog's loop would take a posted arrow).
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_KEYDOWN, VK_RIGHT, 1, SMTO_NORMAL, kPatienceMs, &answer));
+    ASSERT_TRUE(
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(window, IDOK))));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, kPatienceMs)) << "still running";
+    EXPECT_TRUE(folder.has("Orvik.log")) << "no log beside the program";
+    std::string log = folder.has("Orvik.log") ? folder.read("Orvik.log") : std::string();
+    EXPECT_EQ(std::string::npos, log.find("Does not exist default config file")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OrvikExeInFolder, ::testing::Values(u8"ユーザー テスト", u8"Café Müller"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("Kana") : std::string("Accents");
+                         });
 
 }  // namespace

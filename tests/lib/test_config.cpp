@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config.h"
+#include "text_file.h"
 #include "log.h"
 #include "log_capture.h"
 #include "linux_only.h"
@@ -163,9 +164,10 @@ TEST_F(Config, Utf8FileWithItsMarkIsConverted) {
          {{"inside_size", "5"}, {"map", "コース.bmp"}}},
         {"mark and a comment first", u8"\uFEFF# 設定\n地図,東\n", {{"地図", "東"}}},
         {"mark alone", u8"\uFEFF", {}},
-        // Without the mark the bytes stay as they are: the file is Shift-JIS.
+        // Without the mark: Shift-JIS stays as it is; UTF-8, as Notepad saves
+        // it, is converted too.
         {"Shift-JIS without a mark", "map,コース.bmp\n", {{"map", "コース.bmp"}}},
-        {"UTF-8 without a mark", u8"map,コ\n", {{"map", u8"コ"}}},
+        {"UTF-8 without a mark", u8"map,コ\n", {{"map", "コ"}}},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +176,49 @@ TEST_F(Config, Utf8FileWithItsMarkIsConverted) {
         EXPECT_EQ(config.read_config_file(make(c.bytes).c_str()), 1);
         EXPECT_EQ(entries(config), c.expected);
         EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+// Without a byte-order mark a file is UTF-8 when it has bytes above 0x7F and
+// all of them make well-formed UTF-8 characters; else it is Shift-JIS, even
+// where its first bytes look like UTF-8. The map's value as read, in the
+// program's code page.
+TEST_F(Config, Utf8WithoutTheMarkIsToldFromShiftJis) {
+    struct file_case {
+        const char* name;
+        std::string map;  // the bytes after "map, "
+        std::string expected;
+    };
+    // After "# course\r\nmap, " (15 bytes), the first character takes bytes 2047 to 2049.
+    const std::string long_ascii(qo_text_file::READ_BLOCK - 16, 'a');
+    const file_case cases[] = {
+        {"ASCII", "courses\\loop.bmp", "courses\\loop.bmp"},
+        {"UTF-8 kana and kanji", u8"courses\\周回コース.bmp", "courses\\周回コース.bmp"},
+        {"UTF-8 cut by a block", long_ascii + u8"コース", long_ascii + "コース"},
+        {"Shift-JIS kana and kanji", "courses\\周回コース.bmp", "courses\\周回コース.bmp"},
+        // Shift-JIS whose bytes begin UTF-8 forms that then break off.
+        {"Shift-JIS ﾃｽﾄ: C3 BD, then C4 cut off", "ﾃｽﾄ", "ﾃｽﾄ"},
+        {"Shift-JIS ﾃｽﾄ.bmp: C4 then a dot", "ﾃｽﾄ.bmp", "ﾃｽﾄ.bmp"},
+        {"Shift-JIS E8 A0 then あ: three bytes, then A0 alone", "\xE8\xA0\x82\xA0", "\xE8\xA0\x82\xA0"},
+        {"Shift-JIS ﾀｯ: C0 AF, an overlong slash", "\xC0\xAF", "\xC0\xAF"},
+        {"Shift-JIS ﾁ: C1 alone", "\xC1", "\xC1"},
+        {"Shift-JIS ED A0 80: a surrogate's form", "\xED\xA0\x80", "\xED\xA0\x80"},
+        {"Shift-JIS F4 90 80 80: beyond U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+        {"Shift-JIS E0 80 80: an overlong form", "\xE0\x80\x80", "\xE0\x80\x80"},
+        {"Shift-JIS F0 8F BF BF: an overlong form", "\xF0\x8F\xBF\xBF", "\xF0\x8F\xBF\xBF"},
+        {"UTF-8 cut off at the end", u8"コ" + std::string("\xE3\x83"), u8"コ" + std::string("\xE3\x83")},
+        // The rule's price: Shift-JIS that is well-formed UTF-8 throughout
+        // (a level-2 kanji, E3 82, then ｢, A2) is read as UTF-8, here ア.
+        {"Shift-JIS that is UTF-8 throughout", "\xE3\x82\xA2", "ア"},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qo_config config;
+        ASSERT_EQ(
+            config.read_config_file(make("# course\r\nmap, " + c.map + "\r\ninside_size, 2\r\n").c_str()), 1);
+        ASSERT_NE(nullptr, config.get_value("map"));
+        EXPECT_EQ(c.expected, std::string(config.get_value("map")));
+        EXPECT_STREQ("2", config.get_value("inside_size"));
     }
 }
 

@@ -4,7 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "named_folder.h"
 #include "path.h"
+#include "temp_dir.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -154,6 +162,94 @@ TEST(Path, ModuleFileNameIsThisProgram) {
     std::string full = exe.c_str();
     std::string conf = full.substr(0, full.size() - extension.size()) + ".conf";
     EXPECT_STREQ(p.with_extension(".conf"), conf.c_str());
+}
+
+// The folders users unpack the program into, whatever the ANSI code page can
+// spell: a name that comes back from qo_ansi_path opens the very file; where
+// no form of it exists (here on Linux, whose ANSI code page 932 has no é, and
+// whose volumes keep no short names) there is none rather than a stand-in.
+TEST(Path, AnsiPathOpensTheFileOrThereIsNone) {
+    struct folder_row {
+        const char* name;  // UTF-8
+        bool linux_spells_it;
+    };
+    const folder_row rows[] = {
+        {"plain", true},
+        {u8"ユーザー テスト", true},
+        {u8"Café Müller", false},
+    };
+    temp_dir dir;
+    for (const folder_row& row : rows) {
+        SCOPED_TRACE(row.name);
+        named_folder folder(dir.path(), row.name);
+        folder.write("Orvik.conf", "map, x.bmp\n");
+        qo_string ansi("unchanged");
+        int found = qo_ansi_path(folder.file("Orvik.conf").c_str(), ansi);
+#ifdef _WIN32
+        const bool expected = true;
+#else
+        const bool expected = row.linux_spells_it;
+#endif
+        ASSERT_EQ(expected ? 1 : 0, found) << ansi.c_str();
+        if (!found) {
+            EXPECT_STREQ("", ansi.c_str());
+            continue;
+        }
+        EXPECT_EQ(nullptr, std::strchr(ansi.c_str(), '?')) << ansi.c_str();
+        EXPECT_TRUE(qo_is_file(ansi.c_str())) << ansi.c_str();
+        FILE* f = fopen(ansi.c_str(), "rb");
+        ASSERT_NE(nullptr, f) << ansi.c_str();
+        char text[32] = {0};
+        size_t n = fread(text, 1, sizeof text - 1, f);
+        fclose(f);
+        EXPECT_EQ("map, x.bmp\n", std::string(text, n));
+    }
+    qo_string none("unchanged");
+    EXPECT_EQ(0, qo_ansi_path(nullptr, none));
+    EXPECT_STREQ("", none.c_str());
+}
+
+// A relative name from the current folder first, then from the folder of the
+// file that names it.
+TEST(Path, FindBesideTable) {
+    temp_dir dir;
+    ASSERT_EQ(0, mkdir(dir.file("work").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(dir.file("conf").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(dir.file("conf/courses").c_str(), 0700));
+    write_file(dir.file("conf/courses/loop.bmp"), "beside");
+    write_file(dir.file("conf/both.bmp"), "beside");
+    write_file(dir.file("work/both.bmp"), "here");
+    const std::string conf = dir.file("conf") + "/";
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(dir.file("work").c_str()));
+    struct beside_row {
+        const char* what;
+        std::string path;
+        std::string beside;
+        std::string expected;
+    };
+    const beside_row rows[] = {
+        {"beside it", "courses/loop.bmp", conf + "Orvik.conf", conf + "courses/loop.bmp"},
+        {"backslashes", "courses\\loop.bmp", conf + "Orvik.conf", conf + "courses\\loop.bmp"},
+        {"the current folder first", "both.bmp", conf + "Orvik.conf", "both.bmp"},
+        {"nowhere", "courses/none.bmp", conf + "Orvik.conf", "courses/none.bmp"},
+        {"absolute", dir.file("conf/none.bmp"), conf + "Orvik.conf", dir.file("conf/none.bmp")},
+        {"a drive letter", "C:courses/loop.bmp", conf + "Orvik.conf", "C:courses/loop.bmp"},
+        {"a file with no folder", "courses/loop.bmp", "Orvik.conf", "courses/loop.bmp"},
+        {"empty", "", conf + "Orvik.conf", ""},
+        // The second byte of 表 is 0x5C: the folder ends at the real separator.
+        {"a name ending in 0x5C", "courses/loop.bmp", conf + "表.txt", conf + "courses/loop.bmp"},
+    };
+    for (const beside_row& row : rows) {
+        if (row.beside.find("表") != std::string::npos && GetACP() != 932) {
+            continue;  // 表 is two characters of another code page
+        }
+        qo_string found = qo_find_beside(row.path.c_str(), row.beside.c_str());
+        EXPECT_EQ(row.expected, std::string(found.c_str())) << row.what;
+    }
+    EXPECT_TRUE(qo_find_beside(nullptr, conf.c_str()).is_empty());
+    ASSERT_EQ(0, chdir(previous));
 }
 
 }  // namespace

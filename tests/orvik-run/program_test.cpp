@@ -1,5 +1,7 @@
 // The real orvik-run, run as a user runs it: each output, the same bytes for
 // the same input, each failure with its message and exit code.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +154,75 @@ TEST_F(Program, ReplaysASavedDrive) {
     ASSERT_EQ(0, replay.code) << replay.err;
     EXPECT_EQ(keys.out, replay.out);
     EXPECT_EQ(6, count_lines(replay.out));
+}
+
+// A relative map is looked for from the current folder first, then beside
+// the file that names it, so that a saved drive replays from anywhere; either
+// line end.
+TEST_F(Program, FindsARelativeMapFromTheCurrentFolderThenBesideTheFileNamingIt) {
+    ASSERT_EQ(0, mkdir(file("saved").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(file("saved/sub").c_str(), 0700));
+    write_file(file("saved/sub/wide.bmp"), road_bmp(60, 20, road_row(10, 5, 50)));
+    // Beside the file, but row.bmp of the current folder (40 wide) comes first.
+    write_file(file("saved/row.bmp"), road_bmp(50, 20, road_row(10, 5, 30)));
+    struct map_case {
+        const char* name;
+        const char* option;
+        const char* text;
+        int code;
+        const char* expected;
+    };
+    const char* drive = "inside_size, 1\nstart, 10,10\nkeys, R\n";
+    const map_case cases[] = {
+        {"drive, beside it", "--replay", "map, sub/wide.bmp\n", 0, "\"width\": 60"},
+        {"drive, current folder first", "--replay", "map, row.bmp\n", 0, "\"width\": 40"},
+        {"drive with CR LF, beside it", "--replay",
+         "map, sub/wide.bmp\r\ninside_size, 1\r\nstart, 10,10\r\nkeys, R\r\n", 0, "\"width\": 60"},
+        {"configuration, beside it", "--conf", "map, sub/wide.bmp\n", 0, "\"width\": 60"},
+        {"configuration with CR LF, current folder first", "--conf", "map, row.bmp\r\n", 0, "\"width\": 40"},
+        {"nowhere", "--replay", "map, sub/none.bmp\n", 4, u8"Bitmapファイルを(sub/none.bmp)を読めません)"},
+    };
+    for (const map_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (std::string(c.option) == "--replay" && text.find("start") == std::string::npos) {
+            text += drive;
+        }
+        write_file(file("saved/named.txt"), text);
+        std::vector<std::string> args = {c.option, "saved/named.txt"};
+        if (std::string(c.option) == "--conf") {
+            args.insert(args.end(), {"--start", "10,10"});
+        }
+        program_result r = run(args);
+        ASSERT_EQ(c.code, r.code) << r.err;
+        EXPECT_TRUE(contains(c.code == 0 ? r.out : r.err, c.expected)) << r.out << r.err;
+    }
+}
+
+#ifndef _WIN32
+// On Linux the names are the system's bytes: a folder in UTF-8 whose last byte
+// before the '/' would be a lead byte in code page 932 (ト is E3 83 88) still
+// ends at that '/'.
+TEST_F(Program, FindsARelativeMapBesideADriveInAFolderNamedInUtf8) {
+    const std::string folder = file("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((folder + "/sub").c_str(), 0700));
+    write_file(folder + "/sub/wide.bmp", road_bmp(60, 20, road_row(10, 5, 50)));
+    write_file(folder + "/named.txt", "map, sub/wide.bmp\ninside_size, 1\nstart, 10,10\nkeys, R\n");
+    program_result r = run({"--replay", folder + "/named.txt"});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"width\": 60")) << r.out;
+}
+#endif
+
+// Saved by Notepad as UTF-8 without the mark: the course's Japanese name is
+// read as UTF-8, not as Shift-JIS.
+TEST_F(Program, ReplaysADriveSavedAsUtf8WithoutTheMark) {
+    write_host_file(m_dir.path(), u8"周回コース.bmp", road_bmp(40, 20, road_row(10, 5, 30)));
+    write_file(file("drive.txt"), u8"map, 周回コース.bmp\r\nstart, 10,10\r\nkeys, R3\r\n");
+    program_result r = run({"--replay", "drive.txt"});
+    ASSERT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"end\": {\"x\": 13, \"y\": 10}")) << r.out;
 }
 
 TEST_F(Program, TakesFileNamesInTheUsersTextAndShowsThemSo) {

@@ -61,7 +61,7 @@ struct expected_string {
 const expected_string kExpectedStrings[] = {
     {IDS_ABOUTBOX, "Orvik のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
     {IDS_SHOW_TRAIL, "軌跡を表示(&T)"},
-    {IDS_SAVE_DRIVE, "走行を保存(&S)"},
+    {IDS_SAVE_DRIVE, "走行を保存(&D)"},
 };
 
 // The icon: a 32 and a 16 pixel image, in that order, of a green disc with a

@@ -9,6 +9,7 @@
 
 #include "bitmap.h"
 #include "config.h"
+#include "path.h"
 #include "data_file.h"
 #include "file_info.h"
 #include "host.h"
@@ -322,8 +323,10 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         }
         const char* map = config.get_value("map");
         has_course_path = map != NULL;
-        // The configuration's text is in code page 932, as the window reads it.
-        course_path = map != NULL ? host_text(map) : "";
+        // The configuration's text is in code page 932, as the window reads it;
+        // its map is found as the window finds it: from the current folder, else
+        // beside the file.
+        course_path = map != NULL ? qo_find_beside(host_text(map).c_str(), file.c_str()).c_str() : "";
         inside_size = config_inside_size(config.get_value("inside_size"));
         if (!o.replay.empty()) {
             const char* start = config.get_value("start");
