@@ -34,24 +34,51 @@ int qo_config::read_default_config_file(int report_missing) {
     return 0;
 }
 
+namespace {
+
+// Anything there that is not a folder: a regular file, or a pipe or a device
+// that a script hands over (/dev/stdin, <(...)), read until its end.
+int is_readable_entry(const char* path) {
+    if (path == NULL || path[0] == 0) {
+        return 0;
+    }
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
 int qo_config::read_config_file(const char* path) {
-    if (!qo_is_file(path)) {
+    if (!is_readable_entry(path)) {
         return 0;
     }
     qo_text_file reader;
-    qo_string_buffer key(256, 0x100000);
     if (!reader.open(path, qo_text_file::RAW)) {
         return 0;
     }
+    read_lines(reader, path);
+    return 1;
+}
+
+int qo_config::read_config_memory(const void* data, size_t size, const char* name) {
+    qo_text_file reader;
+    if (!reader.open_memory(data, size, qo_text_file::RAW, name)) {
+        return 0;
+    }
+    read_lines(reader, name != NULL ? name : "");
+    return 1;
+}
+
+void qo_config::read_lines(qo_text_file& reader, const char* path) {
+    qo_string_buffer key(256, 0x100000);
     const char* line = reader.read_line();
     // A file saved as UTF-8 with its byte-order mark is read as UTF-8 and
     // converted; no Shift-JIS text begins with EF, which opens no character.
+    // The first line is taken again rather than the file opened again, which
+    // a pipe could not be.
     if (line != NULL && (unsigned char)line[0] == 0xEF && (unsigned char)line[1] == 0xBB &&
         (unsigned char)line[2] == 0xBF) {
-        if (!reader.open(path, qo_text_file::UTF8)) {
-            return 0;
-        }
-        line = reader.read_line();
+        line = reader.reread_line(qo_text_file::UTF8);
     }
     for (; line != NULL; line = reader.read_line()) {
         // The walk only reads the line.
@@ -87,7 +114,6 @@ int qo_config::read_config_file(const char* path) {
         p = qo_skip_blanks(const_cast<char*>(p));
         set(qo_string(key.c_str()), qo_string(qo_strdup(p)));
     }
-    return 1;
 }
 
 qo_config_entry* qo_config::find(const char* name) {
