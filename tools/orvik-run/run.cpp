@@ -9,9 +9,11 @@
 
 #include "bitmap.h"
 #include "config.h"
+#include "course.h"
 #include "data_file.h"
 #include "file_info.h"
 #include "output.h"
+#include "string_buffer.h"
 
 namespace orvik_run {
 
@@ -32,9 +34,14 @@ const char k_usage[] =
     "Keys (one of them; none places the robot only):\n"
     "  --keys \"R40 U12 L D3\"  a letter per arrow (U R D L), then a repeat count,\n"
     "                     or '*': press until the robot stays (at most --max times)\n"
-    "  --keys-file F      the same from a file ('#' starts a comment)\n"
+    "  --keys-file F      the same from a file ('#' starts a comment; a UTF-8\n"
+    "                     byte-order mark is allowed)\n"
     "  --hold KEY         press one arrow until the robot stops moving\n"
     "  --max N            most presses for --hold and '*' (default 2000000)\n"
+    "\n"
+    "Every input (course, configuration, drive and keys file) may be a pipe,\n"
+    "/dev/stdin or <(...): each is read until its end. A zero byte in a\n"
+    "configuration or drive file is passed over, as the simulator passes it over.\n"
     "\n"
     "Outputs (each to a file, or - for standard output; with none, the JSON\n"
     "summary goes to standard output):\n"
@@ -51,11 +58,10 @@ const char k_usage[] =
     "  5  the course is larger than 1024 x 1024 pixels\n"
     "  6  the start is not on the road\n"
     "  7  the configuration, keys or drive file cannot be read, or is not one\n"
-    "  8  an output cannot be written (no output file is left behind)\n";
+    "  8  an output cannot be written (no output file is left behind)\n"
+    "  9  memory ran out (no output file is left behind)\n";
 
 namespace {
-
-const int kMaxCourse = 1024;
 
 bool parse_int(const char* text, long long low, long long high, long long& value) {
     if (text == NULL || *text == '\0') {
@@ -84,6 +90,41 @@ bool parse_int(const char* text, long long low, long long high, long long& value
     return value >= low && value <= high;
 }
 
+// The whole of an input, read until its end: a pipe or /dev/stdin states no
+// size, and a file's size is only where reading starts.
+int read_whole_file(const char* path, std::string& text) {
+    text.clear();
+    DWORD attributes = path[0] != 0 ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return 0;
+    }
+    qo_data_file file;
+    if (!file.open_read(path)) {
+        return 0;
+    }
+    qo_file_info info(path);
+    size_t have = 0;
+    text.resize((info.exists() ? (size_t)info.size() : 0) + 4096);
+    for (;;) {
+        if (have == text.size()) {
+            if (text.size() >= 0x7FFFFFFF) {
+                return 0;
+            }
+            text.resize(text.size() * 2);
+        }
+        size_t room = text.size() - have;
+        int got = file.read(&text[have], room > 0x40000000 ? 0x40000000 : (int)room);
+        if (got <= 0) {
+            break;
+        }
+        have += (size_t)got;
+    }
+    text.resize(have);
+    return file.last_error() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 bool parse_point(const char* text, int& x, int& y) {
     const char* comma = strchr(text, ',');
     if (comma == NULL) {
@@ -97,8 +138,13 @@ bool parse_point(const char* text, int& x, int& y) {
     while (*right == ' ' || *right == '\t') {
         ++right;
     }
+    // and at its end, which a configuration value keeps.
+    std::string second(right);
+    while (!second.empty() && (second.back() == ' ' || second.back() == '\t')) {
+        second.pop_back();
+    }
     if (!parse_int(left.c_str(), -0x7FFFFFFFLL, 0x7FFFFFFFLL, a) ||
-        !parse_int(right, -0x7FFFFFFFLL, 0x7FFFFFFFLL, b)) {
+        !parse_int(second.c_str(), -0x7FFFFFFFLL, 0x7FFFFFFFLL, b)) {
         return false;
     }
     x = (int)a;
@@ -106,36 +152,19 @@ bool parse_point(const char* text, int& x, int& y) {
     return true;
 }
 
-// The window's rule for inside_size in a configuration.
-int config_inside_size(const char* value) {
-    int n = qo_atoi(value);
-    return n < 2 ? 1 : n;
-}
-
-int read_whole_file(const char* path, std::string& text) {
-    qo_file_info info(path);
-    if (!info.exists()) {
+int read_saved_drive(qo_config& config, saved_drive& drive) {
+    const char* map = config.get_value("map");
+    drive.has_map = map != NULL;
+    drive.map = map != NULL ? map : "";
+    drive.inside_size = CourseInsideSize(config.get_value("inside_size"));
+    const char* start = config.get_value("start");
+    if (start == NULL || !parse_point(start, drive.start_x, drive.start_y)) {
         return 0;
     }
-    qo_data_file file;
-    if (!file.open_read(path)) {
-        return 0;
-    }
-    text.assign((size_t)info.size(), '\0');
-    int got = info.size() > 0 ? file.read(&text[0], info.size()) : 0;
-    file.close();
-    return got == info.size() ? 1 : 0;
+    const char* keys = config.get_value("keys");
+    drive.keys = keys != NULL ? keys : "";
+    return 1;
 }
-
-std::string message_with(const char* format, const char* arg) {
-    std::string out;
-    out.resize(strlen(format) + strlen(arg) + 1);
-    snprintf(&out[0], out.size(), format, arg);
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
-}  // namespace
 
 int parse_options(const std::vector<std::string>& args, options& o, std::string& error) {
     int key_sources = 0;
@@ -310,18 +339,19 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
             errors += "orvik-run: cannot read " + file + "\n";
             return EXIT_INPUT_UNREADABLE;
         }
-        const char* map = config.get_value("map");
-        has_course_path = map != NULL;
-        course_path = map != NULL ? map : "";
-        inside_size = config_inside_size(config.get_value("inside_size"));
+        saved_drive saved;
+        int has_start = read_saved_drive(config, saved);
+        has_course_path = saved.has_map;
+        course_path = saved.map;
+        inside_size = saved.inside_size;
         if (!o.replay.empty()) {
-            const char* start = config.get_value("start");
-            if (start == NULL || !parse_point(start, o.start_x, o.start_y)) {
+            if (!has_start) {
                 errors += "orvik-run: " + o.replay + " is not a saved drive (no start X,Y)\n";
                 return EXIT_INPUT_UNREADABLE;
             }
-            const char* keys = config.get_value("keys");
-            keys_text = keys != NULL ? keys : "";
+            o.start_x = saved.start_x;
+            o.start_y = saved.start_y;
+            keys_text = saved.keys;
             keys_origin = "the drive file";
         }
     } else {
@@ -336,30 +366,29 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     } else if (o.has_keys) {
         keys_text = o.keys;
     }
-    std::vector<key_run> runs;
-    if (o.hold != 0) {
-        runs.push_back({o.hold, o.max, true});
-    } else if (strlen(keys_text.c_str()) != keys_text.size()) {
-        errors += std::string("orvik-run: ") + keys_origin + ": bad key letter (byte 0x00)\n";
-        return EXIT_BAD_KEYS;
-    } else if (!parse_keys(keys_text.c_str(), o.max, runs, why)) {
+    // The keys are checked whole before the drive, and read again as it
+    // goes: no list of them is kept, whatever their number.
+    const size_t keys_at = o.keys_file.empty() ? 0 : keys_file_start(keys_text.data(), keys_text.size());
+    const char* keys_begin = keys_text.data() + keys_at;
+    const size_t keys_length = keys_text.size() - keys_at;
+    if (o.hold == 0 && !parse_keys(
+                           keys_begin, keys_length, o.max, [](const key_run&) {}, why)) {
         errors += std::string("orvik-run: ") + keys_origin + ": " + why + "\n";
         return EXIT_BAD_KEYS;
     }
 
     // The course, refused as the simulator's load button refuses it.
     qo_bitmap course;
-    if (!has_course_path || !course.read(course_path.c_str())) {
-        const char* shown = has_course_path ? course_path.c_str() : "(map が設定されていません)";
-        errors += message_with("Bitmapファイルを(%s)を読めません)", shown) + "\n";
-        return EXIT_COURSE_UNREADABLE;
-    }
-    if (course.get_width() > kMaxCourse || course.get_height() > kMaxCourse) {
-        char text[128];
-        snprintf(text, sizeof text, "Bitmapが大きすぎます(%d,%d), Max(1024,1024)", course.get_width(),
-                 course.get_height());
-        errors += std::string(text) + "\n";
-        return EXIT_COURSE_TOO_LARGE;
+    qo_string_buffer message(256, 0x100000);
+    switch (LoadCourse(has_course_path ? course_path.c_str() : NULL, course, message)) {
+        case COURSE_LOADED:
+            break;
+        case COURSE_TOO_LARGE:
+            errors += std::string(message.c_str()) + "\n";
+            return EXIT_COURSE_TOO_LARGE;
+        default:
+            errors += std::string(message.c_str()) + "\n";
+            return EXIT_COURSE_UNREADABLE;
     }
     drive d;
     d.set_course(course, inside_size);
@@ -390,7 +419,7 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     if (csv.is_open()) {
         rows.reset(new csv_writer(csv));
     }
-    for (const key_run& run : runs) {
+    auto press = [&](const key_run& run) {
         for (long long i = 0; i < run.count; ++i) {
             step_result r = d.step(run.letter);
             if (rows) {
@@ -400,6 +429,11 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
                 break;
             }
         }
+    };
+    if (o.hold != 0) {
+        press({o.hold, o.max, true});
+    } else {
+        parse_keys(keys_begin, keys_length, o.max, press, why);
     }
 
     if (png.is_open()) {
