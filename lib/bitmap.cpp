@@ -258,6 +258,12 @@ int qo_bitmap::read(const char* path, int max_width, int max_height, int* stated
 int qo_bitmap::read_memory(const void* bytes, size_t size, int max_width, int max_height, int* stated_width,
                            int* stated_height) {
     clear();
+    if (stated_width != 0) {
+        *stated_width = 0;
+    }
+    if (stated_height != 0) {
+        *stated_height = 0;
+    }
     const unsigned char* data = static_cast<const unsigned char*>(bytes);
     if (data == 0 || size < k_file_header || data[0] != 'B' || data[1] != 'M') {
         return 0;

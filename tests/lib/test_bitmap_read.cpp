@@ -621,10 +621,13 @@ TEST_F(BitmapRead, PicturesPastTheCallersLimitsAreRefused) {
             EXPECT_EQ(nullptr, m_bmp.m_buf_bmp) << c.name;
         }
         // The same from the bytes in memory.
+        w = -1;
+        h = -1;
         qo_bitmap memory;
         EXPECT_EQ(c.result, memory.read_memory(c.file.data(), c.file.size(), c.width, c.height, &w, &h))
             << c.name;
         EXPECT_EQ(c.stated_width, w) << c.name;
+        EXPECT_EQ(c.stated_height, h) << c.name;
     }
     // The default limits are 16384 on each side.
     EXPECT_EQ(0, read_bytes(claims_a_lot(16385, 1)));
