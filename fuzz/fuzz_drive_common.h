@@ -8,14 +8,14 @@
 #include <string>
 
 #include "drive.h"
-#include "fuzz_scratch.h"
+#include "log.h"
 #include "output.h"
 
 namespace fuzz_drive {
 
-// The library's reports go to the process's scratch folder.
+// The robot's range reports need no log file.
 inline void quiet_log() {
-    (void)fuzz_scratch::input_path("unused");
+    qo_log_set_enabled(0);
 }
 
 // Presses the keys of `text` on the robot of `d`, at most `cap` in all, with
