@@ -4,6 +4,7 @@
 #include "AboutDlg.h"
 #include "Orvik.h"
 #include "config.h"
+#include "course.h"
 #include "daver32.h"
 #include "path.h"
 #include "string_buffer.h"
@@ -298,29 +299,15 @@ void OrvikDlg::OnLoadCourse() {
     qo_path exe;
     qo_string found = qo_find_beside(map, exe.path());
     const char* path = map != NULL ? found.c_str() : NULL;
-    int inside_size = qo_atoi(config.get_value("inside_size"));
-    if (inside_size < 2) {
-        inside_size = 1;
-    }
+    int inside_size = CourseInsideSize(config.get_value("inside_size"));
 
-    // A picture too large for a course is told by its headers alone, and the
-    // reader allocates for nothing larger.
-    int w = 0;
-    int h = 0;
-    if (qo_bitmap::read_size(path, &w, &h) && (w > MAX_COURSE_SIZE || h > MAX_COURSE_SIZE)) {
-        message.format("Bitmapが大きすぎます(%d,%d), Max(1024,1024)", w, h);
-        AfxMessageBox(message.c_str(), MB_OK);
-        return;
-    }
     qo_bitmap course;
-    if (!course.read(path, MAX_COURSE_SIZE, MAX_COURSE_SIZE)) {
-        message.format("Bitmapファイルを(%s)を読めません)",
-                       path != NULL ? path : "(map が設定されていません)");
+    if (LoadCourse(path, course, message) != COURSE_LOADED) {
         AfxMessageBox(message.c_str(), MB_OK);
         return;
     }
-    w = course.get_width();
-    h = course.get_height();
+    int w = course.get_width();
+    int h = course.get_height();
 
     m_robot.set_map(course);
     m_robot.set_road_color(ROAD_COLOR);

@@ -1,8 +1,8 @@
-// Arbitrary bytes as a course file through the bitmap reader, under the
-// course loader's limits: the size from the headers alone, then the whole
-// read. Pictures of any stated size reach the reader, which must refuse the
-// large ones after their headers. Each input is read again with the
-// narrower vector loops, which must give the same pixels.
+// Arbitrary bytes as a course file through the bitmap reader, from memory as
+// qo_bitmap::read hands a file's bytes over, under the course loader's
+// limits. Pictures of any stated size reach the reader, which must refuse the
+// large ones from their headers and say their size. Each input is read again
+// with the narrower vector loops, which must give the same pixels.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +11,6 @@
 
 #include "bitmap.h"
 #include "bitmap_decode.h"
-#include "fuzz_scratch.h"
 #include "log.h"
 
 namespace {
@@ -21,28 +20,21 @@ const int k_limit = 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz_scratch::input_path("input.bmp");
     // Refusals report; the fuzzer needs no log file.
     qo_log_set_enabled(0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // read hands set_dib a buffer of exactly the file's size, so any read
-    // past it is caught.
-    const std::string& path = fuzz_scratch::write_input("input.bmp", data, size);
+    // The bytes are the fuzzer's own block, so any read past them is caught.
     int width = 0;
     int height = 0;
-    const int sized = qo_bitmap::read_size(path.c_str(), &width, &height);
-    if (sized && (width < 1 || height < 1)) {
-        abort();
-    }
     qo_bitmap bmp;
-    if (bmp.read(path.c_str(), k_limit, k_limit)) {
+    if (bmp.read_memory(data, size, k_limit, k_limit, &width, &height)) {
         if (bmp.m_width < 1 || bmp.m_width > k_limit || bmp.m_height < 1 || bmp.m_height > k_limit) {
             abort();
         }
-        if (!sized || width != bmp.m_width || height != bmp.m_height) {
+        if (width != 0 || height != 0) {
             abort();
         }
         // Touch every pixel so that a buffer smaller than its size shows.
@@ -55,14 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             h.biBitCount != 32 || h.biHeight != bmp.m_height) {
             abort();
         }
-    } else if (bmp.m_buf_bmp != nullptr) {
+    } else if (bmp.m_buf_bmp != nullptr ||
+               ((width != 0 || height != 0) && width <= k_limit && height <= k_limit)) {
+        // A size is told back only for a picture past the limits.
         abort();
     }
     // The narrower vector loops give the same answer and the same pixels.
     for (int widest = 1; widest >= 0; widest--) {
         qo_dib::use_vectors(widest);
         qo_bitmap narrow;
-        const int read = narrow.read(path.c_str(), k_limit, k_limit);
+        const int read = narrow.read_memory(data, size, k_limit, k_limit);
         qo_dib::use_vectors(2);
         if (read != (bmp.m_buf_bmp != nullptr) ||
             (read && (narrow.m_width != bmp.m_width || narrow.m_height != bmp.m_height ||

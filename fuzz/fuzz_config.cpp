@@ -1,4 +1,4 @@
-// Arbitrary bytes through the configuration parser.
+// Arbitrary bytes through the configuration parser, from memory.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config.h"
-#include "fuzz_scratch.h"
+#include "log.h"
 
 namespace {
 
@@ -25,22 +25,26 @@ std::string dump(const qo_config& config) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz_scratch::write_input("input.conf", data, size);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Lines without a comma report; the fuzzer needs no log file.
+    qo_log_set_enabled(0);
+    return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qo_config config;
-    if (config.read_config_file(path.c_str()) != 1) {
+    if (config.read_config_memory(data, size, "input.conf") != 1) {
         abort();
     }
     // Every entry must be found again by its own key, and reading again must
-    // change no value (the later file wins, and it is the same file).
+    // change no value (the later bytes win, and they are the same).
     for (const qo_config_entry* e = config.head(); e != nullptr; e = e->m_next) {
         if (config.find(e->m_key.c_str()) != e) {
             abort();
         }
     }
     std::string before = dump(config);
-    if (config.read_config_file(path.c_str()) != 1) {
+    if (config.read_config_memory(data, size, "input.conf") != 1) {
         abort();
     }
     std::string after = dump(config);

@@ -1,4 +1,4 @@
-// Arbitrary bytes through the line reader in every mode.
+// Arbitrary bytes through the line reader in every mode, from memory.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "fuzz_scratch.h"
+#include "log.h"
 #include "text_file.h"
 
 namespace {
@@ -30,16 +30,20 @@ const int modes[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Bad marks and odd lengths report; the fuzzer needs no log file.
+    qo_log_set_enabled(0);
+    return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qo_text_file reader;
     for (int mode : modes) {
-        if (!reader.open(path.c_str(), mode)) {
+        if (!reader.open_memory(data, size, mode, "input.txt")) {
             continue;
         }
-        // A zero unit at the start of a line gives null with data behind it,
-        // so the end is two nulls in a row; each null consumes data, which bounds the loop.
+        // The end is null, and null again after it; each line consumes data,
+        // which bounds the loop.
         int nulls = 0;
         size_t guard = 0;
         while (nulls < 2 && guard++ <= size + 2) {

@@ -1,8 +1,10 @@
 // 32-bit bottom-up pictures, and reading Windows bitmap files into them.
 #include "bitmap.h"
 
-#include <new>
+#include <stdlib.h>
 #include <string.h>
+
+#include <new>
 
 #include "bitmap_decode.h"
 #include "data_file.h"
@@ -119,56 +121,167 @@ int qo_bitmap::draw(HDC dc, int x, int y, int width, int height) {
                          SRCCOPY);
 }
 
-int qo_bitmap::read(const char* path, int max_width, int max_height) {
+namespace {
+
+// A file read until its end, whatever its size says (a pipe says 0).
+struct whole_input {
+    unsigned char* data = 0;
+    size_t size = 0;
+    size_t capacity = 0;
+    ~whole_input() { free(data); }
+    // Room for `more` bytes after the data; 0 past `limit` bytes in all or
+    // when memory runs out.
+    int reserve(size_t more, size_t limit) {
+        if (more > limit || size > limit - more) {
+            return 0;
+        }
+        if (size + more <= capacity) {
+            return 1;
+        }
+        size_t grown = capacity < 4096 ? 4096 : capacity;
+        while (grown < size + more) {
+            grown = grown > limit / 2 ? limit : grown * 2;
+        }
+        void* block = realloc(data, grown);
+        if (block == 0) {
+            return 0;
+        }
+        data = static_cast<unsigned char*>(block);
+        capacity = grown;
+        return 1;
+    }
+};
+
+// A file is at most what a 32-bit size can state.
+const size_t k_input_limit = 0x7FFFFFFF;
+
+}  // namespace
+
+int qo_bitmap::read(const char* path, int max_width, int max_height, int* stated_width, int* stated_height) {
     clear();
-    qo_file_info info(path);
-    if (!info.exists()) {
+    if (stated_width != 0) {
+        *stated_width = 0;
+    }
+    if (stated_height != 0) {
+        *stated_height = 0;
+    }
+    // A file that cannot be examined at all is no error worth a report.
+    if (path == 0 || path[0] == 0 || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         return 0;
     }
-    int size = info.size();
+    // The size a regular file states is where reading starts; the data still
+    // ends only where the file does.
+    qo_file_info info(path);
+    const int regular = qo_is_file(path);
+    const bool sized = regular && info.exists();
     qo_data_file file;
     if (!file.open_read(path)) {
         qo_log_error("qo_bitmap::read(%s): Fail to open\n", path);
         return 0;
     }
-    // A size that cannot be stated as a non-negative number is never allocated for.
-    if (size < 0) {
+    whole_input in;
+    const size_t hint = sized ? (size_t)info.size() : 0;
+    if (!in.reserve((hint > 64 ? hint : 64) + 1, k_input_limit + 1)) {
         qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
         return 0;
     }
     // The headers first: a picture past the limits costs no more than them.
-    unsigned char head[k_file_header + k_info_header];
-    const int head_size = size < (int)sizeof head ? size : (int)sizeof head;
-    if (file.read(head, head_size) != head_size) {
-        qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
-        return 0;
+    const size_t head = k_file_header + k_info_header;
+    while (in.size < head) {
+        int got = file.read(in.data + in.size, (int)(head - in.size));
+        if (got <= 0) {
+            break;
+        }
+        in.size += (size_t)got;
     }
-    if (head_size < 2 || head[0] != 'B' || head[1] != 'M') {
+    if (in.size < 2 || in.data[0] != 'B' || in.data[1] != 'M') {
         qo_log_error("qo_bitmap::read(%s): Invalid header type\n", path);
         return 0;
     }
-    qo_dib::description d;
-    if (head_size == (int)sizeof head &&
-        qo_dib::describe(head + k_file_header, (unsigned long long)(size - k_file_header), d) ==
-            qo_dib::ACCEPTED &&
-        (d.width > max_width || d.height > max_height)) {
-        qo_log_error("qo_bitmap::read(%s): Not Windows DIB\n", path);
-        return 0;
+    if (in.size == head) {
+        // A file larger than any size it can state holds more than the headers need.
+        const unsigned long long known = sized ? (unsigned long long)info.size() - k_file_header : ~0ull;
+        qo_dib::description d;
+        if (qo_dib::describe(in.data + k_file_header, known, d) == qo_dib::ACCEPTED &&
+            (d.width > max_width || d.height > max_height)) {
+            if (stated_width == 0) {
+                qo_log_error("qo_bitmap::read(%s): Not Windows DIB\n", path);
+            }
+            if (stated_width != 0) {
+                *stated_width = d.width > 0x7FFFFFFF ? 0x7FFFFFFF : (int)d.width;
+            }
+            if (stated_height != 0) {
+                *stated_height = d.height > 0x7FFFFFFF ? 0x7FFFFFFF : (int)d.height;
+            }
+            return 0;
+        }
+        if (regular && !sized) {
+            qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
+            return 0;
+        }
+        for (;;) {
+            if (in.size == in.capacity && !in.reserve(1, k_input_limit + 1)) {
+                qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
+                return 0;
+            }
+            size_t room = in.capacity - in.size;
+            int got = file.read(in.data + in.size, room > 0x40000000 ? 0x40000000 : (int)room);
+            if (got <= 0) {
+                break;
+            }
+            in.size += (size_t)got;
+        }
     }
-    qo_file_buffer buffer((unsigned)size);
-    if (buffer.m_data == 0 || file.read(buffer.m_data + head_size, size - head_size) != size - head_size) {
+    if (file.last_error() != 0 || in.size > k_input_limit) {
         qo_log_error("qo_bitmap::read(%s): Fail to read file.\n", path);
         return 0;
     }
-    memcpy(buffer.m_data, head, (size_t)head_size);
-    const unsigned char* data = buffer.m_data;
-    if (size < k_file_header ||
-        !decode_dib(data + k_file_header, (unsigned long long)(size - k_file_header),
-                    (long long)load_u32(data + 10) - k_file_header, max_width, max_height)) {
-        qo_log_error("qo_bitmap::read(%s): Not Windows DIB\n", path);
+    file.close();
+    int width = 0;
+    int height = 0;
+    if (!read_memory(in.data, in.size, max_width, max_height, &width, &height)) {
+        // A picture past the limits is the caller's to tell, when it asked.
+        if (width == 0 || stated_width == 0) {
+            qo_log_error("qo_bitmap::read(%s): Not Windows DIB\n", path);
+        }
+        if (stated_width != 0) {
+            *stated_width = width;
+        }
+        if (stated_height != 0) {
+            *stated_height = height;
+        }
         return 0;
     }
     return 1;
+}
+
+int qo_bitmap::read_memory(const void* bytes, size_t size, int max_width, int max_height, int* stated_width,
+                           int* stated_height) {
+    clear();
+    if (stated_width != 0) {
+        *stated_width = 0;
+    }
+    if (stated_height != 0) {
+        *stated_height = 0;
+    }
+    const unsigned char* data = static_cast<const unsigned char*>(bytes);
+    if (data == 0 || size < k_file_header || data[0] != 'B' || data[1] != 'M') {
+        return 0;
+    }
+    const unsigned long long length = (unsigned long long)size - k_file_header;
+    qo_dib::description d;
+    if (qo_dib::describe(data + k_file_header, length, d) == qo_dib::ACCEPTED &&
+        (d.width > max_width || d.height > max_height)) {
+        if (stated_width != 0) {
+            *stated_width = d.width > 0x7FFFFFFF ? 0x7FFFFFFF : (int)d.width;
+        }
+        if (stated_height != 0) {
+            *stated_height = d.height > 0x7FFFFFFF ? 0x7FFFFFFF : (int)d.height;
+        }
+        return 0;
+    }
+    return decode_dib(data + k_file_header, length, (long long)load_u32(data + 10) - k_file_header, max_width,
+                      max_height);
 }
 
 int qo_bitmap::read_size(const char* path, int* width, int* height) {

@@ -2,6 +2,8 @@
 #ifndef DAVER32_BITMAP_H
 #define DAVER32_BITMAP_H
 
+#include <stddef.h>
+
 #include "daver32.h"
 
 class qo_bitmap {
@@ -19,7 +21,16 @@ public:
     // Pictures wider or taller than the limits are refused after their
     // headers, before anything is allocated for their pixels.
     enum { MAX_SIDE = 16384 };
-    int read(const char* path, int max_width = MAX_SIDE, int max_height = MAX_SIDE);
+    // The file is read until its end, whatever size it states (a pipe states
+    // none). When its headers state a picture past the limits, the stated
+    // size goes to `stated_width` and `stated_height` (0, 0 for any other
+    // failure) and nothing is reported; without `stated_width` such a
+    // picture is reported as one that is not a bitmap.
+    int read(const char* path, int max_width = MAX_SIDE, int max_height = MAX_SIDE, int* stated_width = 0,
+             int* stated_height = 0);
+    // The same from a whole file's bytes in memory; reports nothing.
+    int read_memory(const void* data, size_t size, int max_width = MAX_SIDE, int max_height = MAX_SIDE,
+                    int* stated_width = 0, int* stated_height = 0);
     // The size a bitmap file states, from its headers alone (a few dozen
     // bytes); 0 when the file is missing or its headers are not a picture
     // that read takes. Reports nothing: read says why a file is refused.

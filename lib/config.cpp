@@ -1,6 +1,9 @@
 // daver32: the settings store and its configuration file.
 #include "config.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <new>
 
 #include "path.h"
@@ -34,17 +37,92 @@ int qo_config::read_default_config_file(int report_missing) {
     return 0;
 }
 
-int qo_config::read_config_file(const char* path) {
-    if (!qo_is_file(path)) {
+namespace {
+
+// Anything there that is not a folder: a regular file, or a pipe or a device
+// that a script hands over (/dev/stdin, <(...)), read until its end.
+int is_readable_entry(const char* path) {
+    if (path == NULL || path[0] == 0) {
         return 0;
     }
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The whole of the file, until its end whatever its size claims; the caller
+// frees it.
+int read_whole(const char* path, unsigned char** data, size_t* size) {
+    FILE* stream = fopen(path, "rb");
+    if (stream == NULL) {
+        // The reader's own report, as when it opened the file itself.
+        qo_log_error("qo_text_file::open(%s,mode:%x): Fail to open.", path, (unsigned)qo_text_file::RAW);
+        return 0;
+    }
+    unsigned char* bytes = NULL;
+    size_t capacity = 0;
+    size_t used = 0;
+    int ok = 1;
+    for (;;) {
+        if (used == capacity) {
+            size_t grown = capacity == 0 ? qo_text_file::READ_BLOCK : capacity * 2;
+            unsigned char* more =
+                grown > capacity ? static_cast<unsigned char*>(realloc(bytes, grown)) : NULL;
+            if (more == NULL) {
+                ok = 0;
+                break;
+            }
+            bytes = more;
+            capacity = grown;
+        }
+        size_t n = fread(bytes + used, 1, capacity - used, stream);
+        used += n;
+        if (n == 0) {
+            ok = ferror(stream) == 0;
+            break;
+        }
+    }
+    fclose(stream);
+    if (!ok) {
+        qo_log_error("qo_config::read_config_file(%s): Fail to read.", path);
+        free(bytes);
+        return 0;
+    }
+    *data = bytes;
+    *size = used;
+    return 1;
+}
+
+}  // namespace
+
+int qo_config::read_config_file(const char* path) {
+    if (!is_readable_entry(path)) {
+        return 0;
+    }
+    // Read whole first: the encoding is told from all of the bytes, and a
+    // pipe can be read only once.
+    unsigned char* bytes = NULL;
+    size_t size = 0;
+    if (!read_whole(path, &bytes, &size)) {
+        return 0;
+    }
+    int done = read_config_memory(bytes, size, path);
+    free(bytes);
+    return done;
+}
+
+int qo_config::read_config_memory(const void* data, size_t size, const char* name) {
     qo_text_file reader;
-    qo_string_buffer key(256, 0x100000);
     // UTF-8, with its byte-order mark or without (as Notepad saves it), is
     // read as UTF-8 and converted; anything else is the ANSI code page.
-    if (!reader.open(path, qo_text_file_mode_for(path))) {
+    if (!reader.open_memory(data, size, qo_text_file_mode_for(data, size), name)) {
         return 0;
     }
+    read_lines(reader, name != NULL ? name : "");
+    return 1;
+}
+
+void qo_config::read_lines(qo_text_file& reader, const char* path) {
+    qo_string_buffer key(256, 0x100000);
     const char* line = reader.read_line();
     for (; line != NULL; line = reader.read_line()) {
         // The walk only reads the line.
@@ -80,7 +158,6 @@ int qo_config::read_config_file(const char* path) {
         p = qo_skip_blanks(const_cast<char*>(p));
         set(qo_string(key.c_str()), qo_string(qo_strdup(p)));
     }
-    return 1;
 }
 
 qo_config_entry* qo_config::find(const char* name) {

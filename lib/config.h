@@ -2,7 +2,11 @@
 #ifndef DAVER32_CONFIG_H
 #define DAVER32_CONFIG_H
 
+#include <stddef.h>
+
 #include "daver32.h"
+
+class qo_text_file;
 
 struct qo_config_entry {
     qo_string m_key;
@@ -21,6 +25,8 @@ public:
     int read_default_config_file(int report_missing);
     // Adds the entries of one file; a later value wins for a key read before.
     int read_config_file(const char* path);
+    // The same from bytes in memory; `name` stands for the path in the reports.
+    int read_config_memory(const void* data, size_t size, const char* name);
 
     // Keys compare as ASCII letters without regard to case.
     qo_config_entry* find(const char* name);
@@ -34,6 +40,8 @@ public:
     const qo_config_entry* head() const { return m_head; }
 
 private:
+    void read_lines(qo_text_file& reader, const char* path);
+
     qo_config_entry* m_head;
 };
 

@@ -1,6 +1,7 @@
 // daver32: the report functions, the assertion check and the text helpers.
 #include "daver32.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -169,7 +170,29 @@ int qo_mbs_copy(char* destination, const char* source, int maximum) {
 }
 
 int qo_atoi(const char* text) {
-    return text != nullptr ? atoi(text) : 0;
+    // atoi's reading (leading white space, a sign, the digits up to the first
+    // other character), held at the ends of int where atoi's result would be
+    // undefined.
+    if (text == nullptr) {
+        return 0;
+    }
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+        ++p;
+    }
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    long long value = 0;
+    const long long limit = negative ? -(long long)INT_MIN : (long long)INT_MAX;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) {
+            value = limit;
+        }
+    }
+    return (int)(negative ? -value : value);
 }
 
 void qo_mbchar::read(const char** cursor) {

@@ -103,6 +103,10 @@ qo_string qo_utf8_string::to_ansi() const {
 qo_text_file::qo_text_file()
     : m_stream(NULL),
       m_path(NULL),
+      m_memory(NULL),
+      m_memory_size(0),
+      m_memory_pos(0),
+      m_open(0),
       m_read_pos(0),
       m_read_count(0),
       m_line(NULL),
@@ -127,6 +131,10 @@ void qo_text_file::close() {
         fclose(m_stream);
     }
     m_stream = NULL;
+    m_memory = NULL;
+    m_memory_size = 0;
+    m_memory_pos = 0;
+    m_open = 0;
     qo_free_and_null(&m_path);
 }
 
@@ -148,6 +156,7 @@ int qo_text_file::open(const char* path, int mode) {
         close();
         return 0;
     }
+    m_open = 1;
     if ((mode & CHECK_BOM) != 0 && !check_bom()) {
         close();
         return 0;
@@ -155,8 +164,43 @@ int qo_text_file::open(const char* path, int mode) {
     return 1;
 }
 
+int qo_text_file::open_memory(const void* data, size_t size, int mode, const char* name) {
+    m_mode = mode;
+    close();
+    m_read_pos = 0;
+    m_read_count = 0;
+    m_line_length = 0;
+    m_unget_char = NIL;
+    m_path = qo_strdup(name != NULL ? name : "");
+    m_memory = static_cast<const unsigned char*>(data);
+    m_memory_size = data != NULL ? size : 0;
+    m_open = 1;
+    if ((mode & CHECK_BOM) != 0 && !check_bom()) {
+        close();
+        return 0;
+    }
+    return 1;
+}
+
+// Takes up to `count` bytes of the data; fewer only at its end.
+size_t qo_text_file::take_bytes(unsigned char* into, size_t count) {
+    if (m_stream != NULL) {
+        return fread(into, 1, count, m_stream);
+    }
+    size_t left = m_memory_size - m_memory_pos;
+    size_t n = count < left ? count : left;
+    if (n > 0) {
+        memcpy(into, m_memory + m_memory_pos, n);
+        m_memory_pos += n;
+    }
+    return n;
+}
+
 int qo_text_file::check_bom() {
-    fseek(m_stream, 0, SEEK_SET);
+    if (m_stream != NULL) {
+        fseek(m_stream, 0, SEEK_SET);
+    }
+    m_memory_pos = 0;
     unsigned char first;
     unsigned char second;
     const char* expect;
@@ -173,7 +217,7 @@ int qo_text_file::check_bom() {
     }
     const char* path = m_path != NULL ? m_path : "";
     unsigned char mark[2];
-    if (fread(mark, 1, 2, m_stream) < 2) {
+    if (take_bytes(mark, 2) < 2) {
         qo_log_error("qo_text_file::open(%s,mode:%x): Can't read  BOM.", path, (unsigned)m_mode);
         return 0;
     }
@@ -187,7 +231,7 @@ int qo_text_file::check_bom() {
 // The next byte of the data, or -1 at its end.
 int qo_text_file::fetch_byte() {
     if (m_read_pos >= m_read_count) {
-        m_read_count = (int)fread(m_read_buffer, 1, READ_BLOCK, m_stream);
+        m_read_count = (int)take_bytes(m_read_buffer, READ_BLOCK);
         m_read_pos = 0;
     }
     if (m_read_pos >= m_read_count) {
@@ -261,17 +305,26 @@ int qo_text_file::store_char(int ch) {
 }
 
 const char* qo_text_file::read_line() {
-    if (m_stream == NULL) {
+    if (!m_open) {
         return NULL;
     }
     m_line_length = 0;
     for (;;) {
         int ch = next_char();
-        if (ch <= 0) {
+        if (ch < 0) {
             return m_line_length > 0 ? finish_line() : NULL;
+        }
+        // A zero character is no text and no line end: it is passed over, so
+        // that no data behind it is lost and the lines around it read as if
+        // it were not there.
+        if (ch == 0) {
+            continue;
         }
         if (ch == 13) {
             int next = next_char();
+            while (next == 0) {
+                next = next_char();
+            }
             if (next != 10) {
                 qo_assert(m_unget_char == NIL);
                 m_unget_char = (WCHAR)(next > 0 ? next : NIL);
@@ -283,6 +336,14 @@ const char* qo_text_file::read_line() {
         }
         store_char(ch);
     }
+}
+
+const char* qo_text_file::reread_line(int mode) {
+    if ((mode & WIDE_CHAR) != (m_mode & WIDE_CHAR)) {
+        return NULL;
+    }
+    m_mode = mode;
+    return finish_line();
 }
 
 const char* qo_text_file::finish_line() {
@@ -363,31 +424,15 @@ struct qo_utf8_check {
 
 }  // namespace
 
-int qo_text_file_mode_for(const char* path) {
-    FILE* stream = path != NULL ? fopen(path, "rb") : NULL;
-    if (stream == NULL) {
-        return qo_text_file::RAW;
-    }
-    qo_utf8_check check;
-    unsigned char block[qo_text_file::READ_BLOCK];
-    bool first = true;
-    bool mark = false;
-    size_t n;
-    while (check.m_valid && (n = fread(block, 1, sizeof block, stream)) > 0) {
-        if (first && n >= 3 && block[0] == 0xEF && block[1] == 0xBB && block[2] == 0xBF) {
-            mark = true;
-            break;
-        }
-        first = false;
-        for (size_t i = 0; i < n && check.m_valid; i++) {
-            check.take(block[i]);
-        }
-    }
-    bool failed = ferror(stream) != 0;
-    fclose(stream);
-    if (mark) {
+int qo_text_file_mode_for(const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         return qo_text_file::UTF8;
     }
-    return !failed && check.m_valid && check.m_needed == 0 && check.m_high_bytes ? qo_text_file::UTF8
-                                                                                 : qo_text_file::RAW;
+    qo_utf8_check check;
+    for (size_t i = 0; i < size && check.m_valid; i++) {
+        check.take(bytes[i]);
+    }
+    return check.m_valid && check.m_needed == 0 && check.m_high_bytes ? qo_text_file::UTF8
+                                                                      : qo_text_file::RAW;
 }

@@ -62,15 +62,25 @@ public:
     qo_text_file& operator=(const qo_text_file&) = delete;
 
     int open(const char* path, int mode);
+    // Reads `size` bytes held by the caller, as open reads a file: they must
+    // stay in place until the reader is closed. `name` stands for the path in
+    // the reports.
+    int open_memory(const void* data, size_t size, int mode, const char* name);
     // The next line without its line end, owned by the reader; null at the end of the data.
     const char* read_line();
     void close();
+    // The line last returned again, read under another mode of the same
+    // width (RAW or UTF8); the following lines are read under it too. A
+    // stream that cannot be read twice (a pipe) can still change its mind
+    // after its first line.
+    const char* reread_line(int mode);
     // Size of the line buffer in bytes: 0 before the first character, then a
     // multiple of LINE_STEP.
     int line_capacity() const { return m_line_capacity; }
 
 private:
     int check_bom();
+    size_t take_bytes(unsigned char* into, size_t count);
     int fetch_byte();
     int fetch_char();
     int next_char();
@@ -79,6 +89,11 @@ private:
 
     FILE* m_stream;
     char* m_path;
+    // The bytes of open_memory, in place of a stream.
+    const unsigned char* m_memory;
+    size_t m_memory_size;
+    size_t m_memory_pos;
+    int m_open;
     unsigned char m_read_buffer[READ_BLOCK];
     int m_read_pos;
     int m_read_count;
@@ -96,7 +111,7 @@ private:
 // with the UTF-8 byte-order mark, or has bytes above 0x7F that all make
 // well-formed UTF-8 characters (Notepad's UTF-8 without the mark; Shift-JIS
 // text with kana or kanji is, in practice, never that); else RAW, the ANSI
-// code page, Shift-JIS as the rule. RAW for a file that cannot be read.
-int qo_text_file_mode_for(const char* path);
+// code page, Shift-JIS as the rule. Told from the whole of the bytes.
+int qo_text_file_mode_for(const void* data, size_t size);
 
 #endif

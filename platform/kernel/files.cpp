@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -594,6 +595,13 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD read_cou
                 continue;
             if (errno == EAGAIN && done > 0)
                 break;
+            // A pipe whose writer has not written yet: wait for its data as a
+            // synchronous read does. With no writer at all, read gives 0.
+            if (errno == EAGAIN) {
+                struct pollfd ready = {file->fd, POLLIN, 0};
+                if (poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
             SetLastError(errno == EIO      ? ERROR_READ_FAULT
                          : errno == EISDIR ? ERROR_INVALID_FUNCTION
                                            : error_from_errno(errno));

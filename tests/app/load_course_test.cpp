@@ -474,6 +474,19 @@ TEST_F(LoadCourse, ReadsTheConfigurationAnewOnEveryPress) {
     });
 }
 
+// A zero byte in the configuration is passed over, as orvik-run passes it
+// over: the entries behind it count, and the file does not end there.
+TEST_F(LoadCourse, ZeroBytesInTheConfigurationArePassedOver) {
+    std::string course = put_course("course.bmp", line_course(40, 20, 10));
+    m_conf.write(std::string("\0map,", 5) + course + std::string("\n\0inside_size,\0003\n", 17));
+    run([&](OrvikDlg& dlg, HWND window) {
+        press_load(window);
+        EXPECT_TRUE(orvik_test_message_boxes().empty());
+        EXPECT_EQ(40, dlg.m_robot.m_bmp.get_width());
+        EXPECT_EQ(3, dlg.m_robot.m_inside_size);
+    });
+}
+
 // ---- The look-ahead distance -------------------------------------------
 
 struct inside_size_case {
@@ -514,12 +527,17 @@ TEST_P(LoadCourseInsideSize, BecomesTheRobotsLookAhead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, LoadCourseInsideSize,
-    ::testing::Values(
-        inside_size_case{"Zero", "0", 1, nullptr}, inside_size_case{"One", "1", 1, nullptr},
-        inside_size_case{"Negative", "-4", 1, nullptr}, inside_size_case{"NotANumber", "abc", 1, nullptr},
-        inside_size_case{"Absent", nullptr, 1, nullptr}, inside_size_case{"Two", "2", 2, nullptr},
-        inside_size_case{"Largest", "99", 99, nullptr},
-        inside_size_case{"TooLarge", "150", 99, "*assert(inside_size < m_oblique_dist_size)@corvane.cpp("}),
+    ::testing::Values(inside_size_case{"Zero", "0", 1, nullptr}, inside_size_case{"One", "1", 1, nullptr},
+                      inside_size_case{"Negative", "-4", 1, nullptr},
+                      inside_size_case{"NotANumber", "abc", 1, nullptr},
+                      inside_size_case{"Absent", nullptr, 1, nullptr},
+                      inside_size_case{"Two", "2", 2, nullptr},
+                      inside_size_case{"Largest", "99", 99, nullptr},
+                      // Held at 99 before the robot sees it, for any number of digits.
+                      inside_size_case{"TooLarge", "150", 99, nullptr},
+                      inside_size_case{"PastThirtyTwoBits", "4294967298", 99, nullptr},
+                      inside_size_case{"TwentyDigits", "99999999999999999999", 99, nullptr},
+                      inside_size_case{"TwentyDigitsNegative", "-99999999999999999999", 1, nullptr}),
     [](const ::testing::TestParamInfo<inside_size_case>& info) { return info.param.name; });
 
 }  // namespace

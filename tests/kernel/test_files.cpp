@@ -7,15 +7,18 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -374,6 +377,55 @@ TEST(handles, fifo_without_writer_does_not_hang) {
     DWORD count = 9;
     EXPECT_TRUE(ReadFile(reader.get(), &byte, 1, &count, nullptr));
     EXPECT_EQ(count, 0u);
+}
+
+// A pipe whose writer has not written yet: ReadFile waits for the data, as a
+// synchronous read does, instead of failing at once.
+TEST(handles, pipe_read_waits_for_its_writer) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    scoped_handle reader(open_for("/dev/fd/" + std::to_string(fds[0]), GENERIC_READ, OPEN_EXISTING));
+    ASSERT_TRUE(reader.valid());
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> returned{false};
+    BOOL ok = FALSE;
+    char byte = 0;
+    DWORD count = 9;
+    std::thread t([&] {
+        tid = (pid_t)syscall(SYS_gettid);
+        ok = ReadFile(reader.get(), &byte, 1, &count, nullptr);
+        returned = true;
+    });
+    // The write comes only once the reader sleeps in the system, or has
+    // already given up without it.
+    for (;;) {
+        if (returned) {
+            break;
+        }
+        pid_t id = tid;
+        if (id != 0) {
+            FILE* f = fopen(("/proc/self/task/" + std::to_string(id) + "/syscall").c_str(), "r");
+            long number = -1;
+            if (f != nullptr) {
+                if (fscanf(f, "%ld", &number) != 1) {
+                    number = -1;
+                }
+                fclose(f);
+            }
+            if (number == SYS_poll || number == SYS_ppoll || number == SYS_read) {
+                break;
+            }
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(returned) << "ReadFile gave up on an empty pipe with its writer open";
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    t.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(byte, 'x');
+    close(fds[0]);
+    close(fds[1]);
 }
 #endif
 

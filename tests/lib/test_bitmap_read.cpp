@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -584,33 +585,86 @@ TEST_F(BitmapRead, PicturesPastTheCallersLimitsAreRefused) {
         std::string file;
         int width, height;  // the limits
         int result;
+        int stated_width, stated_height;  // told back when refused
     } cases[] = {
-        {"WidthAtTheLimit", wide.file(), 1025, 1024, 1},
-        {"WidthPastIt", wide.file(), 1024, 1024, 0},
-        {"HeightAtTheLimit", tall.file(), 1024, 1025, 1},
-        {"HeightPastIt", tall.file(), 1024, 1024, 0},
-        {"TopDownPastIt", tall_top_down.file(), 1024, 1024, 0},
-        {"RunLengthClaimingAGigabyte", claims_a_lot(16384, 16384), 1024, 1024, 0},
-        {"RunLengthWithinTheLimit", claims_a_lot(1024, 1024), 1024, 1024, 1},
-        {"PastTheDefaultLimits", claims_a_lot(20000, 2), 20000, 2, 1},
+        {"WidthAtTheLimit", wide.file(), 1025, 1024, 1, 0, 0},
+        {"WidthPastIt", wide.file(), 1024, 1024, 0, 1025, 1},
+        {"HeightAtTheLimit", tall.file(), 1024, 1025, 1, 0, 0},
+        {"HeightPastIt", tall.file(), 1024, 1024, 0, 1, 1025},
+        {"TopDownPastIt", tall_top_down.file(), 1024, 1024, 0, 1, 1025},
+        {"RunLengthClaimingAGigabyte", claims_a_lot(16384, 16384), 1024, 1024, 0, 16384, 16384},
+        {"RunLengthWithinTheLimit", claims_a_lot(1024, 1024), 1024, 1024, 1, 0, 0},
+        {"PastTheDefaultLimits", claims_a_lot(20000, 2), 20000, 2, 1, 0, 0},
+        {"PastAnyPicture", claims_a_lot(1, 2000000000), 1024, 1024, 0, 1, 2000000000},
     };
     for (const auto& c : cases) {
         m_log.clear();
         m_path = m_dir.file("course.bmp");
         write_file(m_path, c.file);
-        EXPECT_EQ(c.result, m_bmp.read(m_path.c_str(), c.width, c.height)) << c.name;
-        if (c.result) {
-            EXPECT_TRUE(m_log.messages().empty()) << c.name;
-        } else {
-            EXPECT_EQ(nullptr, m_bmp.m_buf_bmp) << c.name;
+        int w = -1;
+        int h = -1;
+        EXPECT_EQ(c.result, m_bmp.read(m_path.c_str(), c.width, c.height, &w, &h)) << c.name;
+        // The caller that asks for the size tells a picture past its limits:
+        // the reader reports nothing.
+        EXPECT_TRUE(m_log.messages().empty()) << c.name;
+        if (!c.result) {
+            qo_bitmap quiet;
+            EXPECT_EQ(0, quiet.read(m_path.c_str(), c.width, c.height)) << c.name;
             EXPECT_EQ(std::vector<std::string>({report("qo_bitmap::read(%s): Not Windows DIB\n")}),
                       reports(m_log))
                 << c.name;
+            m_log.clear();
         }
+        EXPECT_EQ(c.stated_width, w) << c.name;
+        EXPECT_EQ(c.stated_height, h) << c.name;
+        if (!c.result) {
+            EXPECT_EQ(nullptr, m_bmp.m_buf_bmp) << c.name;
+        }
+        // The same from the bytes in memory.
+        w = -1;
+        h = -1;
+        qo_bitmap memory;
+        EXPECT_EQ(c.result, memory.read_memory(c.file.data(), c.file.size(), c.width, c.height, &w, &h))
+            << c.name;
+        EXPECT_EQ(c.stated_width, w) << c.name;
+        EXPECT_EQ(c.stated_height, h) << c.name;
     }
     // The default limits are 16384 on each side.
     EXPECT_EQ(0, read_bytes(claims_a_lot(16385, 1)));
     EXPECT_EQ(1, read_bytes(claims_a_lot(16384, 1)));
+}
+
+// A pipe states no size: the picture is read until the data ends, and one
+// past the limits is still told from its headers.
+TEST_F(BitmapRead, PipeIsReadToItsEnd) {
+    ORVIK_LINUX_ONLY("a pipe named through /dev/fd");
+#ifndef _WIN32
+    struct {
+        const char* name;
+        std::string file;
+        int result;
+        int stated_width;
+    } cases[] = {
+        {"TwoByTwo", two_by_two().file(), 1, 0},
+        {"PastTheLimits", claims_a_lot(2000, 3), 0, 2000},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        ASSERT_EQ((ssize_t)c.file.size(), write(fds[1], c.file.data(), c.file.size())) << c.name;
+        close(fds[1]);
+        int w = -1;
+        int h = -1;
+        std::string name = "/dev/fd/" + std::to_string(fds[0]);
+        EXPECT_EQ(c.result, m_bmp.read(name.c_str(), 1024, 1024, &w, &h)) << c.name;
+        close(fds[0]);
+        EXPECT_EQ(c.stated_width, w) << c.name;
+        if (c.result) {
+            EXPECT_EQ(2, m_bmp.get_width());
+            EXPECT_EQ(0x00FF0000u, m_bmp.m_buf_bmp[2] & 0xFFFFFF);
+        }
+    }
+#endif
 }
 
 TEST_F(BitmapRead, AllocatesNoMoreThanTheLimitsAllow) {

@@ -139,8 +139,7 @@ TEST_F(Config, FilesThatYieldNothing) {
     const file_case cases[] = {
         {"empty", ""},
         {"comments only", "# one\n; two\n   # three\r\n\t;four"},
-        {"zero byte first", B("\0map,x\nkey,y\n")},
-        {"zero byte ends the data after comments", B("# c\n\0map,x\n")},
+        {"zero bytes only", B("\0\0\0")},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +149,66 @@ TEST_F(Config, FilesThatYieldNothing) {
         EXPECT_EQ(config.head(), nullptr);
         EXPECT_TRUE(log.messages().empty());
     }
+}
+
+// A zero byte is passed over, from a file and from memory alike: the
+// entries behind it are read, and a value it stands in keeps its text.
+TEST_F(Config, ZeroBytesArePassedOver) {
+    struct file_case {
+        const char* name;
+        std::string bytes;
+        entry_list expected;
+    };
+    const file_case cases[] = {
+        {"zero byte first", B("\0map,x\nkey,y\n"), {{"key", "y"}, {"map", "x"}}},
+        {"after comments", B("# c\n\0map,x\n"), {{"map", "x"}}},
+        {"at the start of a later line", B("a,1\n\0b,2\n"), {{"b", "2"}, {"a", "1"}}},
+        {"inside a value", B("keys, R5 \0U2\n"), {{"keys", "R5 U2"}}},
+        {"inside a key", B("ma\0p,x\n"), {{"map", "x"}}},
+        {"right after the UTF-8 mark", B("\xEF\xBB\xBF\0map,x\n\0b,y\n"), {{"b", "y"}, {"map", "x"}}},
+        {"padding the end", B("map,x\n\0\0\0\0"), {{"map", "x"}}},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        qo_config from_file;
+        EXPECT_EQ(from_file.read_config_file(make(c.bytes).c_str()), 1);
+        EXPECT_EQ(entries(from_file), c.expected);
+        qo_config from_memory;
+        EXPECT_EQ(from_memory.read_config_memory(c.bytes.data(), c.bytes.size(), "memory"), 1);
+        EXPECT_EQ(entries(from_memory), c.expected);
+        EXPECT_TRUE(log.messages().empty());
+    }
+}
+
+// A pipe states no size and cannot be opened twice: it is read to its end,
+// and a UTF-8 mark on its first line is taken without reading it again.
+TEST_F(Config, PipeIsReadToItsEnd) {
+    ORVIK_LINUX_ONLY("a pipe named through /dev/fd");
+#ifndef _WIN32
+    const std::string cases[] = {"map,x\ninside_size,3\n", "\xEF\xBB\xBFmap,x\ninside_size,3\n"};
+    for (const std::string& bytes : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
+        close(fds[1]);
+        qo_config config;
+        EXPECT_EQ(config.read_config_file(("/dev/fd/" + std::to_string(fds[0])).c_str()), 1);
+        close(fds[0]);
+        EXPECT_EQ(entries(config), (entry_list{{"inside_size", "3"}, {"map", "x"}}));
+    }
+#endif
+}
+
+TEST_F(Config, FromMemoryAsFromAFile) {
+    const std::string bytes = "# c\nmap , a b \r\nMAP,c\nno comma here\n\xEF\xBB\xBFx,y";
+    log_capture log;
+    qo_config from_file;
+    ASSERT_EQ(from_file.read_config_file(make(bytes).c_str()), 1);
+    qo_config from_memory;
+    ASSERT_EQ(from_memory.read_config_memory(bytes.data(), bytes.size(), "in memory"), 1);
+    EXPECT_EQ(entries(from_memory), entries(from_file));
+    EXPECT_EQ(log.messages().back(), no_comma("in memory", "no"));
 }
 
 TEST_F(Config, Utf8FileWithItsMarkIsConverted) {

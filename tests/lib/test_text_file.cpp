@@ -100,11 +100,15 @@ TEST_F(TextFile, RawLineEnds) {
         {"only CR LF", "\r\n", {"", END}},
         {"LF then CR", "\n\r", {"", "", END}},
         {"LF CR as two ends", "a\n\rb", {"a", "", "b", END}},
-        {"zero inside a line", B("a\0b"), {"a", "b", END}},
-        {"zero at the start of the data", B("\0b"), {END, "b", END}},
-        {"zero at the start of a later line", B("a\n\0b\n"), {"a", END, "b", END}},
+        // A zero byte is passed over wherever it stands: never a line end, never the end of the data.
+        {"zero inside a line", B("a\0b"), {"ab", END}},
+        {"zero at the start of the data", B("\0b"), {"b", END}},
+        {"zero at the start of a later line", B("a\n\0b\n"), {"a", "b", END}},
         {"zero after a lone CR", B("a\r\0b"), {"a", "b", END}},
-        {"two zeros", B("a\0\0b"), {"a", END, "b", END}},
+        {"zero between CR and LF", B("a\r\0\nb"), {"a", "b", END}},
+        {"two zeros", B("a\0\0b"), {"ab", END}},
+        {"zeros alone", B("\0\0\0"), {END}},
+        {"zeros padding the end", B("map,x\n\0\0\0\0"), {"map,x", END}},
         {"bytes above 0x7f pass unchanged", "\x82\xa0x\xff\n", {"\x82\xa0x\xff", END}},
         {"a lead byte does not hide LF", "\x82\nb", {"\x82", "b", END}},
         {"blanks and tabs kept", " \ta b\t \r\n", {" \ta b\t ", END}},
@@ -113,7 +117,37 @@ TEST_F(TextFile, RawLineEnds) {
         SCOPED_TRACE(c.name);
         line_list got = lines(c.bytes, qo_text_file::RAW);
         EXPECT_EQ(got, c.expected) << show(got);
+        // Bytes in memory read the same.
+        qo_text_file memory;
+        ASSERT_EQ(1, memory.open_memory(c.bytes.data(), c.bytes.size(), qo_text_file::RAW, "memory"));
+        EXPECT_EQ(read_all(memory), c.expected);
     }
+}
+
+TEST_F(TextFile, LineReadAgainUnderAnotherMode) {
+    std::string bytes = "\xef\xbb\xbf\xe3\x81\x82\n\xe3\x81\x84\n";
+    qo_text_file file;
+    ASSERT_EQ(1, file.open_memory(bytes.data(), bytes.size(), qo_text_file::RAW, "memory"));
+    EXPECT_STREQ("\xef\xbb\xbf\xe3\x81\x82", file.read_line());
+    // The same line as UTF-8, mark dropped, and the next one read so too.
+    EXPECT_STREQ("\x82\xa0", file.reread_line(qo_text_file::UTF8));
+    EXPECT_STREQ("\x82\xa2", file.read_line());
+    EXPECT_EQ(nullptr, file.read_line());
+    // A mode of another width cannot take bytes already read as the line.
+    EXPECT_EQ(nullptr, file.reread_line(qo_text_file::UTF16_LE_BOM));
+}
+
+TEST_F(TextFile, MemoryWithAMarkToCheck) {
+    std::string good = B("\xff\xfe\x61\x00\x0d\x00\x0a\x00");
+    qo_text_file file;
+    ASSERT_EQ(1, file.open_memory(good.data(), good.size(), qo_text_file::UTF16_LE_BOM, "memory"));
+    EXPECT_EQ(read_all(file), (line_list{"a", END}));
+    log_capture log;
+    std::string bad = "\xfe\xff";
+    EXPECT_EQ(0, file.open_memory(bad.data(), bad.size(), qo_text_file::UTF16_LE_BOM, "memory"));
+    EXPECT_EQ(log.messages(), std::vector<std::string>{
+                                  "*qo_text_file::open(memory,mode:251): Invalid BOM(fe,ff), expect FFFE"});
+    EXPECT_EQ(nullptr, file.read_line());
 }
 
 TEST_F(TextFile, LineEndsAcrossTheBlockBoundary) {
@@ -128,7 +162,7 @@ TEST_F(TextFile, LineEndsAcrossTheBlockBoundary) {
     const ending endings[] = {
         {"CR LF", "\r\nz", {"z", END}},           {"LF", "\nz", {"z", END}},
         {"lone CR", "\rz", {"z", END}},           {"CR CR LF", "\r\r\nz", {"", "z", END}},
-        {"zero", B("\0z"), {"z", END}},           {"LF then zero", B("\n\0z"), {END, "z", END}},
+        {"zero then LF", B("\0\nz"), {"z", END}}, {"LF then zero", B("\n\0z"), {"z", END}},
         {"CR then zero", B("\r\0z"), {"z", END}},
     };
     for (size_t length : lengths) {
@@ -207,8 +241,8 @@ TEST_F(TextFile, Utf16WithMark) {
         {"CR CR LF", u"a\r\r\n", {"a", "", END}},
         {"Japanese to CP932", u"\u3042\u8868x\n", {"\x82\xa0\x95\x5cx", END}},
         {"half-width katakana", u"\uff71\n", {"\xb1", END}},
-        {"zero unit ends a line", std::u16string(u"a\0b", 3), {"a", "b", END}},
-        {"zero unit at the start", std::u16string(u"\0b", 2), {END, "b", END}},
+        {"zero unit passed over", std::u16string(u"a\0b", 3), {"ab", END}},
+        {"zero unit at the start", std::u16string(u"\0b", 2), {"b", END}},
         {"only the mark", u"", {END}},
     };
     for (const mode_case& m : modes) {
@@ -383,7 +417,7 @@ TEST_F(TextFile, Utf8) {
          "b",
          {"a?b", END}},
         {"half-width katakana", "\xef\xbd\xb1", {"\xb1", END}},
-        {"zero ends the line", B("a\0b"), {"a", "b", END}},
+        {"zero passed over", B("a\0b"), {"ab", END}},
     };
     for (int mode : {int(qo_text_file::UTF8), qo_text_file::UTF8 | qo_text_file::RAW}) {
         for (const line_case& c : cases) {

@@ -216,6 +216,28 @@ TEST(Atoi, NullIsZeroOtherwiseTheRuntimes) {
     EXPECT_EQ(qo_atoi("x"), 0);
 }
 
+// Past the ends of int the runtime's atoi is undefined: the number is held there.
+TEST(Atoi, NumbersOfAnyLengthStopAtTheEndsOfInt) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"4294967298", 2147483647},
+        {"99999999999999999999", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
+        {"\t\n +42", 42},
+        {"- 4", 0},
+        {"+", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(qo_atoi(c.text), c.value) << c.text;
+    }
+}
+
 TEST(EqualNocase, AsciiLettersOnly) {
     EXPECT_EQ(qo_equal_nocase("Map", "mAP"), 1);
     EXPECT_EQ(qo_equal_nocase("inside_size", "INSIDE_SIZE"), 1);

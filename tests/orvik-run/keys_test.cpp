@@ -39,6 +39,47 @@ TEST(Keys, AcceptALetterPerArrowWithAnOptionalCountOrAStar) {
     }
 }
 
+TEST(Keys, MergePressesOfOneLetterInARowAsTheyAreRead) {
+    const good_keys cases[] = {
+        {"R R2", "R3"},          {"rRr", "R3"},
+        {"R2 # note\nR3", "R5"}, {"R L R", "R1 L1 R1"},
+        {"R2 R*", "R2 R*9"},     {"R* R*", "R*9 R*9"},
+        {"R* R", "R*9 R1"},      {"R1000000000 R1000000000", "R2000000000"},
+    };
+    for (const good_keys& c : cases) {
+        std::vector<key_run> runs;
+        std::string error;
+        ASSERT_EQ(1, parse_keys(c.text, 9, runs, error)) << c.text << ": " << error;
+        EXPECT_EQ(c.runs, runs_text(runs)) << c.text;
+    }
+}
+
+TEST(Keys, TextOfAGivenLengthTakesAZeroByteInACommentOnly) {
+    std::vector<key_run> runs;
+    std::string error;
+    const std::string comment("R2 # a\0b\nL", 10);
+    ASSERT_EQ(1, parse_keys(comment.data(), comment.size(), 5, runs, error)) << error;
+    EXPECT_EQ("R2 L1", runs_text(runs));
+    const std::string bare("R2\0L", 4);
+    runs.clear();
+    EXPECT_EQ(0, parse_keys(bare.data(), bare.size(), 5, runs, error));
+    EXPECT_EQ("bad key letter (byte 0x00) at character 3", error);
+    // A count that the length cuts short ends there.
+    runs.clear();
+    ASSERT_EQ(1, parse_keys("R12", 2, 5, runs, error)) << error;
+    EXPECT_EQ("R1", runs_text(runs));
+}
+
+TEST(Keys, EachRunGoesToTheTakerOnceComplete) {
+    std::vector<std::string> seen;
+    std::string error;
+    const char text[] = "R2 R U* L";
+    ASSERT_EQ(1, parse_keys(
+                     text, sizeof text - 1, 4,
+                     [&](const key_run& r) { seen.push_back(runs_text(std::vector<key_run>{r})); }, error));
+    EXPECT_EQ((std::vector<std::string>{"R3", "U*4", "L1"}), seen);
+}
+
 struct bad_keys {
     const char* text;
     const char* error;

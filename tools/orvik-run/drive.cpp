@@ -1,6 +1,7 @@
 // The robot driven without a window.
 #include "drive.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,23 +71,35 @@ const char* move_kind_name(int kind) {
     return kind >= 0 && kind < MOVE_KIND_COUNT ? names[kind] : "";
 }
 
-int parse_keys(const char* text, long long stop_limit, std::vector<key_run>& runs, std::string& error) {
+int parse_keys(const char* text, size_t length, long long stop_limit, const key_sink& take,
+               std::string& error) {
     const char* p = text != NULL ? text : "";
+    const char* end = text != NULL ? text + length : p;
     const char* begin = p;
     auto fail = [&](const char* at, const char* what) {
         char where[64];
-        snprintf(where, sizeof where, " at character %d", (int)(at - begin) + 1);
+        snprintf(where, sizeof where, " at character %lld", (long long)(at - begin) + 1);
         error = std::string(what) + where;
         return 0;
     };
-    while (*p != '\0') {
+    // The run being gathered: presses of one letter in a row are one run, so
+    // that a long text costs no more than a few runs at a time.
+    key_run pending = {0, 0, false};
+    auto flush = [&]() {
+        if (pending.letter != 0) {
+            take(pending);
+        }
+        pending.letter = 0;
+    };
+    while (p < end) {
         char c = *p;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++p;
             continue;
         }
         if (c == '#') {
-            while (*p != '\0' && *p != '\n') {
+            // Anything may stand in a comment, a zero byte included.
+            while (p < end && *p != '\n') {
                 ++p;
             }
             continue;
@@ -104,14 +117,14 @@ int parse_keys(const char* text, long long stop_limit, std::vector<key_run>& run
         }
         ++p;
         key_run run = {letter, 1, false};
-        if (*p == '*') {
+        if (p < end && *p == '*') {
             ++p;
             run.count = stop_limit;
             run.until_stop = true;
-        } else if (*p >= '0' && *p <= '9') {
+        } else if (p < end && *p >= '0' && *p <= '9') {
             long long n = 0;
             const char* digits = p;
-            while (*p >= '0' && *p <= '9') {
+            while (p < end && *p >= '0' && *p <= '9') {
                 if (n <= kMaxCount) {
                     n = n * 10 + (*p - '0');
                 }
@@ -122,9 +135,30 @@ int parse_keys(const char* text, long long stop_limit, std::vector<key_run>& run
             }
             run.count = n;
         }
-        runs.push_back(run);
+        if (!run.until_stop && !pending.until_stop && pending.letter == run.letter &&
+            pending.count <= LLONG_MAX - run.count) {
+            pending.count += run.count;
+        } else {
+            flush();
+            pending = run;
+        }
     }
+    flush();
     return 1;
+}
+
+int parse_keys(const char* text, size_t length, long long stop_limit, std::vector<key_run>& runs,
+               std::string& error) {
+    return parse_keys(
+        text, length, stop_limit, [&](const key_run& run) { runs.push_back(run); }, error);
+}
+
+int parse_keys(const char* text, long long stop_limit, std::vector<key_run>& runs, std::string& error) {
+    return parse_keys(text, text != NULL ? strlen(text) : 0, stop_limit, runs, error);
+}
+
+size_t keys_file_start(const char* data, size_t size) {
+    return size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
 
 drive::drive()

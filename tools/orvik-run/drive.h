@@ -3,8 +3,10 @@
 #ifndef ORVIK_RUN_DRIVE_H
 #define ORVIK_RUN_DRIVE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,21 @@ struct key_run {
 
 // Parses "R40 U12 L D3 R*": a letter per arrow (either case), then an optional
 // count (1 to 1000000000) or '*'. Blanks, tabs and line ends separate runs and
-// may be left out; '#' starts a comment up to the line end. `stop_limit` is the
-// count given to '*' runs. 0 with `error` set when the text is not of that form.
+// may be left out; '#' starts a comment up to the line end (any byte may
+// stand in it). `stop_limit` is the count given to '*' runs. Presses of one
+// letter in a row are merged into one run as they are read ("R R2" is R3).
+// 0 with `error` set when the text is not of that form.
+typedef std::function<void(const key_run&)> key_sink;
+// `length` bytes of `text`; each run goes to `take` once it is complete, and
+// none is kept, so a text of any length costs no memory beyond itself.
+int parse_keys(const char* text, size_t length, long long stop_limit, const key_sink& take,
+               std::string& error);
+int parse_keys(const char* text, size_t length, long long stop_limit, std::vector<key_run>& runs,
+               std::string& error);
+// Where the keys of a keys file begin: after a UTF-8 byte-order mark, which
+// a file saved as UTF-8 may begin with.
+size_t keys_file_start(const char* data, size_t size);
+// A text up to its terminator.
 int parse_keys(const char* text, long long stop_limit, std::vector<key_run>& runs, std::string& error);
 
 struct step_result {

@@ -9,11 +9,13 @@
 
 #include "bitmap.h"
 #include "config.h"
+#include "course.h"
 #include "path.h"
 #include "data_file.h"
 #include "file_info.h"
 #include "host.h"
 #include "output.h"
+#include "string_buffer.h"
 
 namespace orvik_run {
 
@@ -34,12 +36,17 @@ const char k_usage[] =
     "Keys (one of them; none places the robot only):\n"
     "  --keys \"R40 U12 L D3\"  a letter per arrow (U R D L), then a repeat count,\n"
     "                     or '*': press until the robot stays (at most --max times)\n"
-    "  --keys-file F      the same from a file ('#' starts a comment)\n"
+    "  --keys-file F      the same from a file ('#' starts a comment; a UTF-8\n"
+    "                     byte-order mark is allowed)\n"
     "  --hold KEY         press one arrow until the robot stops moving\n"
     "  --max N            most presses for --hold and '*' (default 2000000)\n"
     "  A count is pressed in full: each press is a CSV row of about 33 bytes, so\n"
     "  R1000000000 with --csv writes about 33 GB; where the disk cannot hold it, the\n"
     "  run ends with 8.\n"
+    "\n"
+    "Every input (course, configuration, drive and keys file) may be a pipe,\n"
+    "/dev/stdin or <(...): each is read until its end. A zero byte in a\n"
+    "configuration or drive file is passed over, as the simulator passes it over.\n"
     "\n"
     "Outputs (each to a file, or - for standard output; with none, the JSON\n"
     "summary goes to standard output):\n"
@@ -62,11 +69,10 @@ const char k_usage[] =
     "  6  the start is not on the road\n"
     "  7  the configuration, keys or drive file cannot be read, or is not one\n"
     "  8  an output cannot be written, or the disk is full (no output file is\n"
-    "     left behind, and none that was there is replaced)\n";
+    "     left behind, and none that was there is replaced)\n"
+    "  9  memory ran out (no output file is left behind)\n";
 
 namespace {
-
-const int kMaxCourse = 1024;
 
 bool parse_int(const char* text, long long low, long long high, long long& value) {
     if (text == NULL || *text == '\0') {
@@ -95,6 +101,41 @@ bool parse_int(const char* text, long long low, long long high, long long& value
     return value >= low && value <= high;
 }
 
+// The whole of an input, read until its end: a pipe or /dev/stdin states no
+// size, and a file's size is only where reading starts.
+int read_whole_file(const char* path, std::string& text) {
+    text.clear();
+    DWORD attributes = path[0] != 0 ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return 0;
+    }
+    qo_data_file file;
+    if (!file.open_read(path)) {
+        return 0;
+    }
+    qo_file_info info(path);
+    size_t have = 0;
+    text.resize((info.exists() ? (size_t)info.size() : 0) + 4096);
+    for (;;) {
+        if (have == text.size()) {
+            if (text.size() >= 0x7FFFFFFF) {
+                return 0;
+            }
+            text.resize(text.size() * 2);
+        }
+        size_t room = text.size() - have;
+        int got = file.read(&text[have], room > 0x40000000 ? 0x40000000 : (int)room);
+        if (got <= 0) {
+            break;
+        }
+        have += (size_t)got;
+    }
+    text.resize(have);
+    return file.last_error() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 bool parse_point(const char* text, int& x, int& y) {
     const char* comma = strchr(text, ',');
     if (comma == NULL) {
@@ -108,8 +149,13 @@ bool parse_point(const char* text, int& x, int& y) {
     while (*right == ' ' || *right == '\t') {
         ++right;
     }
+    // and at its end, which a configuration value keeps.
+    std::string second(right);
+    while (!second.empty() && (second.back() == ' ' || second.back() == '\t')) {
+        second.pop_back();
+    }
     if (!parse_int(left.c_str(), -0x7FFFFFFFLL, 0x7FFFFFFFLL, a) ||
-        !parse_int(right, -0x7FFFFFFFLL, 0x7FFFFFFFLL, b)) {
+        !parse_int(second.c_str(), -0x7FFFFFFFLL, 0x7FFFFFFFLL, b)) {
         return false;
     }
     x = (int)a;
@@ -117,36 +163,19 @@ bool parse_point(const char* text, int& x, int& y) {
     return true;
 }
 
-// The window's rule for inside_size in a configuration.
-int config_inside_size(const char* value) {
-    int n = qo_atoi(value);
-    return n < 2 ? 1 : n;
-}
-
-int read_whole_file(const char* path, std::string& text) {
-    qo_file_info info(path);
-    if (!info.exists()) {
+int read_saved_drive(qo_config& config, saved_drive& drive) {
+    const char* map = config.get_value("map");
+    drive.has_map = map != NULL;
+    drive.map = map != NULL ? map : "";
+    drive.inside_size = CourseInsideSize(config.get_value("inside_size"));
+    const char* start = config.get_value("start");
+    if (start == NULL || !parse_point(start, drive.start_x, drive.start_y)) {
         return 0;
     }
-    qo_data_file file;
-    if (!file.open_read(path)) {
-        return 0;
-    }
-    text.assign((size_t)info.size(), '\0');
-    int got = info.size() > 0 ? file.read(&text[0], info.size()) : 0;
-    file.close();
-    return got == info.size() ? 1 : 0;
+    const char* keys = config.get_value("keys");
+    drive.keys = keys != NULL ? keys : "";
+    return 1;
 }
-
-std::string message_with(const char* format, const char* arg) {
-    std::string out;
-    out.resize(strlen(format) + strlen(arg) + 1);
-    snprintf(&out[0], out.size(), format, arg);
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
-}  // namespace
 
 int parse_options(const std::vector<std::string>& args, options& o, std::string& error) {
     int key_sources = 0;
@@ -321,21 +350,23 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
             errors += "orvik-run: cannot read " + file + "\n";
             return EXIT_INPUT_UNREADABLE;
         }
-        const char* map = config.get_value("map");
-        has_course_path = map != NULL;
+        saved_drive saved;
+        int has_start = read_saved_drive(config, saved);
+        has_course_path = saved.has_map;
         // The configuration's text is in code page 932, as the window reads it;
         // its map is found as the window finds it: from the current folder, else
         // beside the file.
-        course_path = map != NULL ? qo_find_beside(host_text(map).c_str(), file.c_str()).c_str() : "";
-        inside_size = config_inside_size(config.get_value("inside_size"));
+        course_path =
+            saved.has_map ? qo_find_beside(host_text(saved.map.c_str()).c_str(), file.c_str()).c_str() : "";
+        inside_size = saved.inside_size;
         if (!o.replay.empty()) {
-            const char* start = config.get_value("start");
-            if (start == NULL || !parse_point(start, o.start_x, o.start_y)) {
+            if (!has_start) {
                 errors += "orvik-run: " + o.replay + " is not a saved drive (no start X,Y)\n";
                 return EXIT_INPUT_UNREADABLE;
             }
-            const char* keys = config.get_value("keys");
-            keys_text = keys != NULL ? keys : "";
+            o.start_x = saved.start_x;
+            o.start_y = saved.start_y;
+            keys_text = saved.keys;
             keys_origin = "the drive file";
         }
     } else {
@@ -369,30 +400,34 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     } else if (o.has_keys) {
         keys_text = o.keys;
     }
-    std::vector<key_run> runs;
-    if (o.hold != 0) {
-        runs.push_back({o.hold, o.max, true});
-    } else if (strlen(keys_text.c_str()) != keys_text.size()) {
-        errors += std::string("orvik-run: ") + keys_origin + ": bad key letter (byte 0x00)\n";
-        return EXIT_BAD_KEYS;
-    } else if (!parse_keys(keys_text.c_str(), o.max, runs, why)) {
+    // The keys are checked whole before the drive, and read again as it
+    // goes: no list of them is kept, whatever their number.
+    const size_t keys_at = o.keys_file.empty() ? 0 : keys_file_start(keys_text.data(), keys_text.size());
+    const char* keys_begin = keys_text.data() + keys_at;
+    const size_t keys_length = keys_text.size() - keys_at;
+    if (o.hold == 0 && !parse_keys(
+                           keys_begin, keys_length, o.max, [](const key_run&) {}, why)) {
         errors += std::string("orvik-run: ") + keys_origin + ": " + why + "\n";
         return EXIT_BAD_KEYS;
     }
 
     // The course, refused as the simulator's load button refuses it.
     qo_bitmap course;
-    if (!has_course_path || !course.read(course_path.c_str())) {
-        std::string shown = has_course_path ? course_path : host_text("(map が設定されていません)");
-        errors += message_with(host_text("Bitmapファイルを(%s)を読めません)").c_str(), shown.c_str()) + "\n";
-        return EXIT_COURSE_UNREADABLE;
-    }
-    if (course.get_width() > kMaxCourse || course.get_height() > kMaxCourse) {
-        char text[128];
-        snprintf(text, sizeof text, host_text("Bitmapが大きすぎます(%d,%d), Max(1024,1024)").c_str(),
-                 course.get_width(), course.get_height());
-        errors += std::string(text) + "\n";
-        return EXIT_COURSE_TOO_LARGE;
+    qo_string_buffer message(256, 0x100000);
+    switch (LoadCourse(has_course_path ? course_path.c_str() : NULL, course, message)) {
+        case COURSE_LOADED:
+            break;
+        case COURSE_TOO_LARGE:
+            // Digits in the window's text: no path in it.
+            errors += host_text(message.c_str()) + "\n";
+            return EXIT_COURSE_TOO_LARGE;
+        default: {
+            // The path is the host's own text already; the window's words around it are not.
+            std::string shown = has_course_path ? course_path : host_text("(map が設定されていません)");
+            errors +=
+                message_with(host_text("Bitmapファイルを(%s)を読めません)").c_str(), shown.c_str()) + "\n";
+            return EXIT_COURSE_UNREADABLE;
+        }
     }
     drive d;
     d.set_course(course, inside_size);
@@ -422,7 +457,7 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
     if (csv.is_open()) {
         rows.reset(new csv_writer(csv));
     }
-    for (const key_run& run : runs) {
+    auto press = [&](const key_run& run) {
         // Stops at a full disk: the rest of the drive would be lost too.
         for (long long i = 0; i < run.count && !csv.failed(); ++i) {
             step_result r = d.step(run.letter);
@@ -433,6 +468,11 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
                 break;
             }
         }
+    };
+    if (o.hold != 0) {
+        press({o.hold, o.max, true});
+    } else {
+        parse_keys(keys_begin, keys_length, o.max, press, why);
     }
 
     if (png.is_open()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "drive.h"
 
 namespace orvik_run {
@@ -20,6 +21,7 @@ enum exit_code {
     EXIT_START_OFF_ROAD = 6,
     EXIT_INPUT_UNREADABLE = 7,  // the configuration, keys or drive file
     EXIT_OUTPUT_FAILED = 8,
+    EXIT_OUT_OF_MEMORY = 9,  // memory ran out; no output is left behind
 };
 
 struct options {
@@ -47,6 +49,21 @@ struct options {
 int parse_options(const std::vector<std::string>& args, options& o, std::string& error);
 
 extern const char k_usage[];
+
+// "X,Y", two whole numbers; blanks may follow the comma and end the text.
+bool parse_point(const char* text, int& x, int& y);
+
+// What a drive saved by the window names, as --replay takes it.
+struct saved_drive {
+    bool has_map = false;
+    std::string map;  // ANSI path
+    int inside_size = 1;
+    int start_x = 0;
+    int start_y = 0;
+    std::string keys;
+};
+// 0 when the configuration names no start X,Y; the rest is read either way.
+int read_saved_drive(qo_config& config, saved_drive& drive);
 
 // The whole run. Messages for the user (host text, each ending in a line end) are
 // appended to `errors`; what goes to standard output is written there.

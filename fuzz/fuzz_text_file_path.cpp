@@ -1,0 +1,54 @@
+// The line reader's file path: the bytes written as a file give, in every
+// mode, the lines they give from memory.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "fuzz_scratch.h"
+#include "log.h"
+#include "text_file.h"
+
+namespace {
+
+const int modes[] = {qo_text_file::RAW, qo_text_file::UTF8, qo_text_file::UTF16_LE_BOM,
+                     qo_text_file::UTF16_BE_BOM, qo_text_file::WIDE_CHAR};
+
+std::string lines(qo_text_file& reader, size_t size) {
+    std::string out;
+    size_t guard = 0;
+    while (guard++ <= size + 1) {
+        const char* line = reader.read_line();
+        if (line == nullptr) {
+            return out;
+        }
+        out += line;
+        out += '\n';
+    }
+    abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_scratch::input_path("input.txt");
+    qo_log_set_enabled(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
+    for (int mode : modes) {
+        qo_text_file from_file;
+        qo_text_file from_memory;
+        const int opened = from_file.open(path.c_str(), mode);
+        if (opened != from_memory.open_memory(data, size, mode, "x")) {
+            abort();
+        }
+        if (opened && lines(from_file, size) != lines(from_memory, size)) {
+            abort();
+        }
+    }
+    return 0;
+}
