@@ -64,7 +64,7 @@ int read_whole(const char* path, unsigned char** data, size_t* size) {
     int ok = 1;
     for (;;) {
         if (used == capacity) {
-            size_t grown = capacity == 0 ? qo_text_file::READ_BLOCK : capacity * 2;
+            size_t grown = capacity == 0 ? size_t(qo_text_file::READ_BLOCK) : capacity * 2;
             unsigned char* more =
                 grown > capacity ? static_cast<unsigned char*>(realloc(bytes, grown)) : NULL;
             if (more == NULL) {
