@@ -134,6 +134,14 @@ int read_whole_file(const char* path, std::string& text) {
     return file.last_error() == 0 ? 1 : 0;
 }
 
+std::string message_with(const char* format, const char* arg) {
+    std::string out;
+    out.resize(strlen(format) + strlen(arg) + 1);
+    snprintf(&out[0], out.size(), format, arg);
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
 }  // namespace
 
 bool parse_point(const char* text, int& x, int& y) {
