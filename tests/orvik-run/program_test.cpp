@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host.h"
 #include "run.h"
 #include "run_fixture.h"
 #include "temp_dir.h"
@@ -360,10 +361,10 @@ TEST_F(Program, AFullStandardOutputFailsTheRunAndTakesTheFilesWithIt) {
 TEST_F(Program, ListsEachExitCodeInItsHelp) {
     program_result r = run({"--help"});
     ASSERT_EQ(0, r.code);
-    for (int code = 2; code <= 8; ++code) {
+    for (int code = 2; code <= 9; ++code) {
         EXPECT_TRUE(contains(r.out, "\n  " + std::to_string(code) + "  ")) << code;
     }
-    EXPECT_EQ(orvik_run::k_usage, console_text(r.out));
+    EXPECT_EQ(orvik_run::host_text(orvik_run::k_usage), console_text(r.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, Failure, ::testing::ValuesIn(kFailures),

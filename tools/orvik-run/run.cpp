@@ -31,7 +31,7 @@ const char k_usage[] =
     "                     file, read as the simulator's load button reads Orvik.conf\n"
     "  --start X,Y        where the robot is placed, in course pixels (0,0 top left)\n"
     "  --inside-size N    how far the robot looks ahead, 1 to 99 (default 1)\n"
-    "  --replay FILE      repeat a drive saved by the simulator's \"Save drive\" item\n"
+    "  --replay FILE      repeat a drive saved by the simulator's \"走行を保存\" item\n"
     "\n"
     "Keys (one of them; none places the robot only):\n"
     "  --keys \"R40 U12 L D3\"  a letter per arrow (U R D L), then a repeat count,\n"
@@ -341,7 +341,7 @@ int run_main(const std::vector<std::string>& args, std::string& errors) {
         return EXIT_USAGE;
     }
     if (o.help) {
-        fputs(k_usage, stdout);
+        fputs(host_text(k_usage).c_str(), stdout);
         return fflush(stdout) == 0 ? EXIT_OK : EXIT_OUTPUT_FAILED;
     }
 
