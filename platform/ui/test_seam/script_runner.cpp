@@ -138,6 +138,25 @@ void wait_for_loop() {
     leave(s);
 }
 
+void yield_to_loop() {
+    script* s = g_running;
+    if (s == nullptr || s->loop == nullptr || !IsWindowVisible(s->window)) {
+        return;
+    }
+    s->waiting = true;
+    leave(s);
+}
+
+bool resume_innermost() {
+    for (auto it = g_scripts.rbegin(); it != g_scripts.rend(); ++it) {
+        if ((*it)->waiting) {
+            resume(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool resume_on(const void* loop) {
     for (auto it = g_scripts.rbegin(); it != g_scripts.rend(); ++it) {
         script* s = *it;

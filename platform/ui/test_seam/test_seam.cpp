@@ -105,6 +105,13 @@ void modal_shown(ui_window* w) {
 }
 
 void menu_shown(QMenu* menu, ui_window*) {
+    // A menu a script opened with its keys is the script's to drive.
+    if (g_menu_choice == 0 && orvik_test_seam::resume_innermost()) {
+        if (menu->isVisible()) {
+            menu->close();
+        }
+        return;
+    }
     QAction* target = nullptr;
     if (g_menu_choice != 0) {
         for (QAction* a : menu->actions()) {
@@ -294,6 +301,7 @@ void orvik_test_key(UINT vk, int modifiers) {
     if (target == nullptr) {
         return;
     }
+    bool menu_open = QApplication::activePopupWidget() != nullptr;
     QKeyEvent press(QEvent::KeyPress, stroke.key, mods, stroke.text);
     QCoreApplication::sendEvent(target, &press);
     // The release goes where the keyboard focus is now.
@@ -305,7 +313,13 @@ void orvik_test_key(UINT vk, int modifiers) {
         QKeyEvent release(QEvent::KeyRelease, stroke.key, mods, stroke.text);
         QCoreApplication::sendEvent(after, &release);
     }
-    wait_for_loop();
+    // A key that closed a menu: what it chose happens once Qt's loop of the
+    // menu has returned.
+    if (menu_open && QApplication::activePopupWidget() == nullptr) {
+        orvik_test_seam::yield_to_loop();
+    } else {
+        wait_for_loop();
+    }
 }
 
 void orvik_test_click(HWND handle, int client_x, int client_y, bool right) {
@@ -349,6 +363,8 @@ bool orvik_test_grab(HWND handle, std::vector<uint32_t>& pixels, int& width, int
     if (w == nullptr || w->widget == nullptr) {
         return false;
     }
+    // What is left to paint is painted first, as the window's loop would.
+    UpdateWindow(handle);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     w = find_window(handle);
