@@ -1,0 +1,81 @@
+// While the system menu runs a loop of its own, the thread's messages keep
+// flowing: posted messages and timers are dispatched, each passed first to
+// the MSGF_MENU filter, and the menu's keys reach the filter as the keys of
+// the window that has the focus.
+#include "ui_fixture.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace ui_test {
+namespace {
+
+int g_ticks = 0;
+
+void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_ticks;
+}
+
+class own_loops_test : public ui_fixture {};
+
+bool filtered_in_menu(UINT message, HWND window) {
+    for (const filtered& f : the_app.seen) {
+        if (f.code == MSGF_MENU && f.msg.message == message && f.msg.hwnd == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(own_loops_test, TheSystemMenuKeepsDispatchingTheThreadsMessages) {
+    probe_dialog dlg;
+    g_ticks = 0;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr);
+        the_app.seen.clear();
+        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the menu is open";
+
+        ASSERT_TRUE(PostMessageA(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0));
+        const UINT_PTR kTimer = 3;
+        ASSERT_NE(SetTimer(h, kTimer, USER_TIMER_MINIMUM, &tick), 0u);
+        // Until the timer has fired: dispatched at once, or left waiting.
+        MSG m;
+        while (g_ticks == 0 && !PeekMessageA(&m, h, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        orvik_test_process_events();
+        EXPECT_EQ(dlg.events.back(), "second") << "a posted message was dispatched inside the menu";
+        EXPECT_GT(g_ticks, 0) << "so was the timer";
+        EXPECT_TRUE(filtered_in_menu(WM_COMMAND, h)) << "after the menu's filter";
+        EXPECT_TRUE(filtered_in_menu(WM_TIMER, h));
+
+        orvik_test_key(VK_DOWN);
+        EXPECT_TRUE(filtered_in_menu(WM_KEYDOWN, focus)) << "a menu key is the focused window's";
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "and still the menu's";
+        KillTimer(h, kTimer);
+        orvik_test_key(VK_ESCAPE);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(IsWindow(h));
+    });
+}
+
+TEST_F(own_loops_test, AHookTakingAMessageInTheMenuKeepsItFromItsWindow) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        the_app.filter = [](int code, MSG* m) -> BOOL {
+            return code == MSGF_MENU && m->message == WM_COMMAND;
+        };
+        ASSERT_TRUE(PostMessageA(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0));
+        orvik_test_process_events();
+        the_app.filter = nullptr;
+        EXPECT_EQ(dlg.events.back(), "init") << "the filter took it";
+        orvik_test_key(VK_ESCAPE);
+    });
+}
+
+}  // namespace
+}  // namespace ui_test
