@@ -91,10 +91,22 @@ public:
 };
 
 std::atomic<queue_pump*> g_pump{nullptr};
+std::atomic<QAbstractEventDispatcher*> g_dispatcher{nullptr};
+// A post from another thread came since the GUI thread last woke.
+std::atomic<bool> g_remote_post{false};
 
-// Safe from any thread: posting an event is Qt's thread-safe call. One wake-up
-// waits at a time.
+// On the GUI thread, an event for the pump; from another thread, only the
+// dispatcher's wake-up, its one call made for any thread (a Qt object handed
+// across would need Qt's own locks to be seen), and the GUI thread posts the
+// pump's event once it is awake.
 void wake() {
+    if (!on_owner_thread()) {
+        g_remote_post = true;
+        if (QAbstractEventDispatcher* d = g_dispatcher.load()) {
+            d->wakeUp();
+        }
+        return;
+    }
     queue_pump* pump = g_pump.load();
     if (pump != nullptr && !g_pump_pending.exchange(true)) {
         QCoreApplication::postEvent(pump, new QEvent(kPumpEvent));
@@ -318,6 +330,15 @@ void bind_queue_to_this_thread() {
     g_owner_thread = GetCurrentThreadId();
     if (g_pump.load() == nullptr) {
         g_pump = new queue_pump;
+    }
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    if (d != nullptr && d != g_dispatcher.load()) {
+        g_dispatcher = d;
+        QObject::connect(d, &QAbstractEventDispatcher::awake, g_pump.load(), [] {
+            if (g_remote_post.exchange(false)) {
+                wake();
+            }
+        });
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <thread>
+
 namespace ui_test {
 namespace {
 
@@ -30,6 +32,9 @@ bool filtered_in_menu(UINT message, HWND window) {
 TEST_F(own_loops_test, TheSystemMenuKeepsDispatchingTheThreadsMessages) {
     probe_dialog dlg;
     g_ticks = 0;
+    // Whether the menu was still open when each "Second" command came.
+    std::vector<bool> in_menu;
+    dlg.on_second = [&](probe_dialog&) { in_menu.push_back(QApplication::activePopupWidget() != nullptr); };
     orvik_test_run_modal(dlg, [&](HWND h) {
         HWND focus = GetFocus();
         ASSERT_NE(focus, nullptr);
@@ -50,6 +55,14 @@ TEST_F(own_loops_test, TheSystemMenuKeepsDispatchingTheThreadsMessages) {
         EXPECT_GT(g_ticks, 0) << "so was the timer";
         EXPECT_TRUE(filtered_in_menu(WM_COMMAND, h)) << "after the menu's filter";
         EXPECT_TRUE(filtered_in_menu(WM_TIMER, h));
+
+        // From another thread as well.
+        dlg.events.push_back("posted from a thread");
+        std::thread poster([h] { PostMessageA(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0); });
+        poster.join();
+        orvik_test_process_events();
+        EXPECT_EQ(dlg.events.back(), "second") << "a message another thread posted was dispatched";
+        EXPECT_EQ(in_menu, (std::vector<bool>{true, true})) << "both inside the menu";
 
         orvik_test_key(VK_DOWN);
         EXPECT_TRUE(filtered_in_menu(WM_KEYDOWN, focus)) << "a menu key is the focused window's";
