@@ -68,6 +68,10 @@ bool orvik_test_system_command(HWND window, UINT id);
 // id 0 and empty text.
 std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND window);
 
+// The command of the item highlighted in the menu open now, 0 for none (or
+// no menu open).
+UINT orvik_test_menu_selection();
+
 // Message boxes shown since last asked: (caption, text).
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 

@@ -419,6 +419,12 @@ std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND hand
     return out;
 }
 
+UINT orvik_test_menu_selection() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* active = menu != nullptr ? menu->activeAction() : nullptr;
+    return active != nullptr ? static_cast<UINT>(active->data().toULongLong()) : 0;
+}
+
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
     std::vector<std::pair<std::string, std::string>> out;
     out.swap(g_boxes);
