@@ -36,8 +36,9 @@ void orvik_test_on_next_modal(std::function<void(HWND)> script);
 // Key presses (press and release of the virtual key, with the modifiers held)
 // sent to the widget with the keyboard focus, or to the active window when no
 // widget has it, through the application's normal event delivery. A menu that
-// a script's keys open stays open for the script's next keys; a key that
-// closes it returns once what it chose has been done.
+// a script's input opens (keys or a click) stays open for the script's next
+// keys, and closes when the script ends; a key that closes it returns once
+// what it chose has been done.
 enum { ORVIK_TEST_SHIFT = 1, ORVIK_TEST_CONTROL = 2, ORVIK_TEST_ALT = 4 };
 void orvik_test_key(UINT vk, int modifiers = 0);
 // A left (or right) click at a client-area point of `window`, delivered to the
