@@ -4,6 +4,8 @@
 // the window that has the focus.
 #include "ui_fixture.h"
 
+#include <commdlg.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -87,6 +89,39 @@ TEST_F(own_loops_test, AHookTakingAMessageInTheMenuKeepsItFromItsWindow) {
         the_app.filter = nullptr;
         EXPECT_EQ(dlg.events.back(), "init") << "the filter took it";
         orvik_test_key(VK_ESCAPE);
+    });
+}
+
+TEST_F(own_loops_test, TheSaveDialogKeepsDispatchingTheThreadsMessages) {
+    probe_dialog dlg;
+    // Whether the dialog's loop was taking its turn when each "Second"
+    // command came.
+    bool in_dialog_loop = false;
+    std::vector<bool> seen_in_loop;
+    dlg.on_second = [&](probe_dialog&) { seen_in_loop.push_back(in_dialog_loop); };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.seen.clear();
+        orvik_test_inside_next_save_dialog([&] {
+            ASSERT_TRUE(PostMessageA(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0));
+            // A turn of the dialog's own loop, nothing else.
+            in_dialog_loop = true;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            in_dialog_loop = false;
+        });
+        char name[MAX_PATH] = "";
+        OPENFILENAMEA ofn = {};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = h;
+        ofn.lpstrFile = name;
+        ofn.nMaxFile = sizeof name;
+        EXPECT_FALSE(GetSaveFileNameA(&ofn)) << "cancelled";
+        EXPECT_EQ(seen_in_loop, std::vector<bool>{true}) << "dispatched while the dialog was open";
+        bool was_filtered = false;
+        for (const filtered& f : the_app.seen) {
+            was_filtered |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_COMMAND;
+        }
+        EXPECT_TRUE(was_filtered) << "after the dialog's filter";
     });
 }
 

@@ -82,6 +82,10 @@ std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 // answer queued the dialog is cancelled.
 void orvik_test_on_next_save_dialog(
     std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer);
+// Our layer only: the next save-file dialog is the real one, `inside` runs in
+// its loop once it is open and the dialog is then cancelled. Call it just
+// before the call that opens the dialog.
+void orvik_test_inside_next_save_dialog(std::function<void()> inside);
 // Titles of the save-file dialogs asked for since last asked.
 std::vector<std::string> orvik_test_save_dialogs();
 

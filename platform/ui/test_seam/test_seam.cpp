@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
@@ -133,6 +135,16 @@ void menu_shown(QMenu* menu, ui_window*) {
     }
 }
 
+bool answer_save_dialog(const std::string& title, const std::string& initial, std::string& path) {
+    g_save_dialogs.push_back(title);
+    if (g_save_answers.empty()) {
+        return false;
+    }
+    auto answer = std::move(g_save_answers.front());
+    g_save_answers.pop_front();
+    return answer(title, initial, path);
+}
+
 void shutdown_test_app() {
     set_hooks(nullptr);
     // Windows a failed test left open go before Qt does.
@@ -238,15 +250,7 @@ void orvik_test_init() {
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
         g_hooks.idle = &orvik_test_seam::resume_on;
         g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
-        g_hooks.save_file = [](const std::string& title, const std::string& initial, std::string& path) {
-            g_save_dialogs.push_back(title);
-            if (g_save_answers.empty()) {
-                return false;
-            }
-            auto answer = std::move(g_save_answers.front());
-            g_save_answers.pop_front();
-            return answer(title, initial, path);
-        };
+        g_hooks.save_file = answer_save_dialog;
         set_hooks(&g_hooks);
         g_initialised = true;
     }
@@ -434,6 +438,22 @@ std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
 void orvik_test_on_next_save_dialog(
     std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer) {
     g_save_answers.push_back(std::move(answer));
+}
+
+void orvik_test_inside_next_save_dialog(std::function<void()> inside) {
+    // The real dialog this once; the first turn of its loop runs `inside`.
+    g_hooks.save_file = nullptr;
+    QTimer::singleShot(0, [inside]() {
+        g_hooks.save_file = answer_save_dialog;
+        if (inside) {
+            inside();
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+                dialog->reject();
+            }
+        }
+    });
 }
 
 std::vector<std::string> orvik_test_save_dialogs() {
