@@ -465,21 +465,10 @@ LRESULT dispatch(const MSG* msg, bool unicode) {
         }
         return 0;
     }
+    // WM_PAINT comes again until the procedure (or the default handling it
+    // leaves it to) has painted the window.
     ui_window* w = find_window(msg->hwnd);
-    if (w == nullptr) {
-        return 0;
-    }
-    HWND handle = w->handle;
-    LRESULT result = send_message(w, msg->message, msg->wParam, msg->lParam, unicode);
-    // A procedure that painted nothing leaves nothing to paint: otherwise
-    // WM_PAINT would come back for ever.
-    if (msg->message == WM_PAINT) {
-        if (ui_window* again = find_window(handle)) {
-            again->update = QRegion();
-            again->erase_pending = false;
-        }
-    }
-    return result;
+    return w != nullptr ? send_message(w, msg->message, msg->wParam, msg->lParam, unicode) : 0;
 }
 
 }  // namespace
