@@ -25,8 +25,9 @@
 //   2. WM_QUIT, once PostQuitMessage has run, whatever the filters;
 //   3. input, in the order it came;
 //   4. WM_PAINT for a visible dialog with an update region, made when asked
-//      for and left in place until BeginPaint (or ValidateRect) takes the
-//      region; painting happens only when it is dispatched, or UpdateWindow;
+//      for and left in place until BeginPaint takes the region; the program
+//      paints only when it is dispatched (or UpdateWindow sends it), Qt's
+//      paint events only show the back buffer;
 //   5. WM_TIMER for a timer that has fired, made when asked for: one however
 //      often it fired since, and none once it is killed or its window gone.
 // SendMessage does not queue: the layer's windows all belong to the GUI
