@@ -492,6 +492,10 @@ BOOL WINAPI PostThreadMessageW(DWORD thread, UINT message, WPARAM wparam, LPARAM
 }
 
 void WINAPI PostQuitMessage(int exit_code) {
+    // It ends the calling thread's loops: another thread has none here.
+    if (!on_owner_thread()) {
+        return;
+    }
     thread_queue& q = the_queue();
     {
         std::lock_guard<std::mutex> held(q.lock);

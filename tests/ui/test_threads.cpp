@@ -148,5 +148,12 @@ TEST_F(threads_test, AnotherThreadIsRefusedAWindowOrThreadThatIsNotThere) {
     EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "nothing arrived";
 }
 
+TEST_F(threads_test, AnotherThreadsQuitEndsOnlyItsOwnLoops) {
+    std::thread other([] { PostQuitMessage(3); });
+    other.join();
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "no WM_QUIT for this thread";
+}
+
 }  // namespace
 }  // namespace ui_test
