@@ -86,8 +86,10 @@ BOOL OrvikApp::InitInstance() {
 
 BOOL OrvikApp::ProcessMessageFilter(int code, LPMSG lpMsg) {
     // The arrow keys drive the robot whatever control has the focus, so the
-    // window takes every key-down aimed at it or at one of its buttons.
-    if (m_dialog_hwnd != NULL && lpMsg != NULL && lpMsg->message == WM_KEYDOWN &&
+    // window takes every key-down aimed at it or at one of its buttons; only
+    // from the dialog's keyboard handling, as a menu or a message box open
+    // over the window needs its keys for itself.
+    if (code == MSGF_DIALOGBOX && m_dialog_hwnd != NULL && lpMsg != NULL && lpMsg->message == WM_KEYDOWN &&
         (lpMsg->hwnd == m_dialog_hwnd || ::IsChild(m_dialog_hwnd, lpMsg->hwnd))) {
         if (lpMsg->hwnd != m_dialog_hwnd) {
             ::SendMessage(m_dialog_hwnd, WM_KEYDOWN, lpMsg->wParam, lpMsg->lParam);

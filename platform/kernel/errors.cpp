@@ -58,6 +58,8 @@ const message k_messages[] = {
     {ERROR_INVALID_FLAGS, "Invalid flags."},
     {ERROR_NO_UNICODE_TRANSLATION,
      "No mapping for the Unicode character exists in the target multi-byte code page."},
+    {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations."},
+    {ERROR_INVALID_THREAD_ID, "The thread identifier is invalid."},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
 };
 

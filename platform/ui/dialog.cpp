@@ -346,8 +346,8 @@ void destroy_window(ui_window* w) {
             SendMessageW(c, WM_NCDESTROY, 0, 0);
         }
         drop_messages(c);
+        kill_window_timers(c);
     }
-    kill_timers_of(handle);
     auto& stack = modal_stack();
     stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
     // A loop waiting for this window's end looks again.

@@ -138,7 +138,11 @@ BOOL save_file_name(Ofn* ofn) {
         dialog.selectFile(initial);
     }
     BOOL result = FALSE;
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    // The dialog manager's loop: the thread's messages keep flowing.
+    enter_own_loop(MSGF_DIALOGBOX, &dialog);
+    int answer = dialog.exec();
+    leave_own_loop();
+    if (answer == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         QString chosen = dialog.selectedFiles().first();
         QStringList names = dialog.nameFilters();
         int picked = names.indexOf(dialog.selectedNameFilter());

@@ -12,6 +12,8 @@ struct hook {
     HHOOK handle;
     int id;
     HOOKPROC proc;
+    int calls;     // calls of it running now
+    bool removed;  // unhooked while running: it goes once they return
 };
 
 // Newest last.
@@ -38,11 +40,22 @@ HHOOK add_hook(int id, HOOKPROC proc, HINSTANCE module, DWORD thread) {
     }
     HHOOK handle = reinterpret_cast<HHOOK>(g_next_hook);
     g_next_hook += 4;
-    hooks_installed().push_back({handle, id, proc});
+    hooks_installed().push_back({handle, id, proc, 0, false});
     return handle;
 }
 
-// Calls the hooks of kind `id` older than `after` (all when null), newest first.
+hook* find_hook(HHOOK handle) {
+    for (hook& h : hooks_installed()) {
+        if (h.handle == handle) {
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
+// Calls the hooks of kind `id` older than `after` (all when null), newest
+// first. A hook that unhooks itself while it runs stays in the chain, out of
+// reach of new calls, so that its CallNextHookEx still finds the next one.
 LRESULT call_from(int id, HHOOK after, int code, WPARAM wparam, LPARAM lparam) {
     auto& chain = hooks_installed();
     size_t i = chain.size();
@@ -54,16 +67,24 @@ LRESULT call_from(int id, HHOOK after, int code, WPARAM wparam, LPARAM lparam) {
         }
         i = static_cast<size_t>(it - chain.begin());
     }
-    while (i > 0 && chain[i - 1].id != id) {
+    while (i > 0 && (chain[i - 1].id != id || chain[i - 1].removed)) {
         --i;
     }
     if (i == 0) {
         return 0;
     }
-    hook next = chain[i - 1];
-    running().push_back(next.handle);
-    LRESULT result = next.proc(code, wparam, lparam);
+    HHOOK handle = chain[i - 1].handle;
+    HOOKPROC proc = chain[i - 1].proc;
+    ++chain[i - 1].calls;
+    running().push_back(handle);
+    LRESULT result = proc(code, wparam, lparam);
     running().pop_back();
+    // The chain may have changed during the call.
+    if (hook* h = find_hook(handle)) {
+        if (--h->calls == 0 && h->removed) {
+            chain.erase(chain.begin() + (h - chain.data()));
+        }
+    }
     return result;
 }
 
@@ -99,14 +120,17 @@ HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD th
 }
 
 BOOL WINAPI UnhookWindowsHookEx(HHOOK handle) {
-    auto& chain = hooks_installed();
-    auto it =
-        std::find_if(chain.begin(), chain.end(), [handle](const hook& h) { return h.handle == handle; });
-    if (it == chain.end()) {
+    hook* h = find_hook(handle);
+    if (h == nullptr || h->removed) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    chain.erase(it);
+    if (h->calls > 0) {
+        h->removed = true;
+    } else {
+        auto& chain = hooks_installed();
+        chain.erase(chain.begin() + (h - chain.data()));
+    }
     return TRUE;
 }
 

@@ -20,8 +20,8 @@ namespace {
 Qt::KeyboardModifiers g_modifiers;
 
 // Posts an input message with the modifiers held when it came.
-void post_input(const MSG& msg) {
-    post_message(msg, true, static_cast<int>(g_modifiers.toInt()));
+void queue_input(const MSG& msg) {
+    post_input(msg, static_cast<int>(g_modifiers.toInt()));
 }
 std::set<UINT> g_keys_down;
 // GetKeyState's high bit: the key is held.
@@ -80,6 +80,9 @@ bool takes_input(ui_window* w) {
 bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
     UINT vk = static_cast<UINT>(msg.wParam);
     if (target->kind == window_kind::menu) {
+        // A menu never takes the focus: its keys come for the window that
+        // has it, as the platform's menu loop gets them.
+        msg.hwnd = target->covered.focus != nullptr ? target->covered.focus : target->owner;
         return CallMsgFilterW(&msg, MSGF_MENU) != FALSE;
     }
     if (target->kind == window_kind::message_box) {
@@ -96,7 +99,7 @@ bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         remember_key_text(vk, e->text());
     }
-    post_input(msg);
+    queue_input(msg);
     return true;
 }
 
@@ -168,7 +171,7 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     QPoint global = e->globalPosition().toPoint();
     msg.pt.x = global.x();
     msg.pt.y = global.y();
-    post_input(msg);
+    queue_input(msg);
     return true;
 }
 

@@ -135,7 +135,10 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
     }
     // The window has its focus back once the menu is gone, as after a modal window.
     covered_focus covered = remember_focus(handle);
-    enter_own_loop();
+    if (ui_window* open = find_window(menu_handle)) {
+        open->covered = covered;
+    }
+    enter_own_loop(MSGF_MENU, popup);
     QAction* chosen = popup->exec(global_position);
     leave_own_loop();
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;

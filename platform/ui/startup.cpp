@@ -36,6 +36,7 @@ void set_hooks(test_hooks* h) {
 }
 
 void startup() {
+    bind_queue_to_this_thread();
     orvik_set_beep_handler(&ring_bell);
     install_input_filter();
     track_focus_marks();

@@ -5,15 +5,33 @@
 // (GWLP_WNDPROC): a dialog's is the default dialog procedure, which calls the
 // dialog's DLGPROC first; a control's is the default handling of its kind
 // (a push button is pressed by space or the mouse and clicks on release).
-// SendMessage calls the procedure at once. The one GUI thread has a message
-// queue: keys and clicks aimed at a dialog's windows are caught by an
-// application-wide input filter before Qt delivers them and posted there;
-// GetMessage runs Qt's event processing while the queue is empty. A dialog is
-// a top-level widget that paints from its back buffer; its controls are Qt
-// widgets used for their looks only (they get no input of their own). Message
-// boxes and menus are Qt's own modal windows: their keys go to Qt after the
-// message filter hooks (MSGF_MESSAGEBOX, MSGF_MENU); a message box runs a
-// GetMessage loop meanwhile, a menu Qt's own.
+// SendMessage calls the procedure at once. A dialog is a top-level widget
+// that paints from its back buffer; its controls are Qt widgets used for
+// their looks only (they get no input of their own). Message boxes and menus
+// are Qt's own modal windows: their keys go to Qt after the message filter
+// hooks (MSGF_MESSAGEBOX, MSGF_MENU); while they run, the thread's messages
+// keep being dispatched (a message box runs a GetMessage loop, a menu or the
+// save dialog dispatches from inside Qt's loop).
+//
+// The queue. The GUI thread (the one that started the layer) has one message
+// queue. Any thread may post to it (PostMessage, PostThreadMessage): the
+// queue is locked and the GUI thread's wait for Qt's events is woken; a post
+// asks nothing of Qt but the wake-up. Keys and clicks aimed at a dialog's
+// windows are caught by an application-wide input filter before Qt delivers
+// them and go to the input list. GetMessage and PeekMessage take, of what the
+// window and range filters let through:
+//   1. posted messages, in the order they were posted (the characters of
+//      TranslateMessage go ahead of them, so that they come next);
+//   2. WM_QUIT, once PostQuitMessage has run, whatever the filters;
+//   3. input, in the order it came;
+//   4. WM_PAINT for a visible dialog with an update region, made when asked
+//      for and left in place until BeginPaint takes the region; the program
+//      paints only when it is dispatched (or UpdateWindow sends it), Qt's
+//      paint events only show the back buffer;
+//   5. WM_TIMER for a timer that has fired, made when asked for: one however
+//      often it fired since, and none once it is killed or its window gone.
+// SendMessage does not queue: the layer's windows all belong to the GUI
+// thread. GetMessage runs Qt's event processing while nothing is there.
 #ifndef ORVIK_UI_INTERNAL_H
 #define ORVIK_UI_INTERNAL_H
 
@@ -152,18 +170,23 @@ void set_window_text(ui_window* w, const QString& text);
 // now): true when one refuses.
 bool cbt_refuses_activation(HWND window, HWND active);
 // Timers of a window that is gone go with it.
-void kill_timers_of(HWND window);
-// Whether a message (window, message, wParam) waits in the queue; drops such
-// messages.
-bool is_queued(HWND window, UINT message, WPARAM wparam);
-void drop_queued(HWND window, UINT message, WPARAM wparam);
+void kill_window_timers(HWND window);
+// The WM_TIMER of the first timer that has fired whose window `wanted`
+// takes; `remove`: it counts as taken.
+bool take_due_timer(const std::function<bool(HWND)>& wanted, bool remove, MSG* out);
+// Whether `proc` is the procedure of a timer alive now.
+bool is_timer_procedure(TIMERPROC proc);
+// A visible dialog with something to paint that `wanted` takes, null for none.
+HWND window_to_paint(const std::function<bool(HWND)>& wanted);
 // Top-level windows of the thread, in the order they were made.
 std::vector<HWND> top_level_windows();
 
-// The message queue of the one GUI thread; `unicode`: the poster's side;
-// `modifiers`: for an input message, the modifier keys held when it came
-// (GetKeyState gives them again once it is taken from the queue).
-void post_message(const MSG& msg, bool unicode = true, int modifiers = -1);
+// The message queue of the GUI thread, which calls this once it runs Qt.
+void bind_queue_to_this_thread();
+void post_message(const MSG& msg);
+// `modifiers`: the modifier keys held when the input came (GetKeyState gives
+// them again once it is taken from the queue).
+void post_input(const MSG& msg, int modifiers);
 void restore_input_state(int modifiers);
 // Drops the queued messages of a window that is gone.
 void drop_messages(HWND handle);
@@ -206,9 +229,15 @@ void give_back_focus(const covered_focus& covered);
 // the same loop waits; null while none waits, or while a menu runs Qt's own
 // loop inside the wait.
 const void* waiting_loop();
-// A menu runs Qt's own loop from here to the matching leave.
-void enter_own_loop();
+// A menu or the save dialog runs Qt's own loop from here to the matching
+// leave; meanwhile the thread's messages are dispatched from inside it, each
+// first passed to the message filter hooks with `filter_code`. WM_QUIT
+// closes `window`.
+void enter_own_loop(int filter_code, QWidget* window);
 void leave_own_loop();
+// Something for the queue to look at has come (a timer fired, a region was
+// invalidated): a loop that waits or a loop of Qt's own looks again.
+void wake_queue();
 void paint_window(ui_window* w, QPaintEvent* event);
 // Brings a dialog's back buffer to its client size; what the old buffer did
 // not cover becomes part of the update region.

@@ -1,5 +1,6 @@
-// Painting through the back buffer: the update region, the paint event that
-// sends WM_PAINT, and the device context over the buffer.
+// Painting through the back buffer: the update region, the window the queue
+// makes WM_PAINT for, Qt's paint event that shows the buffer, and the device
+// context over the buffer.
 #include "ui_internal.h"
 
 #include "orvik_platform.h"
@@ -100,22 +101,12 @@ QColor face_color(const ui_window* w) {
     return QColor(0xF0, 0xF0, 0xF0);
 }
 
+// Qt's paint shows what the buffer holds; the program draws into the buffer
+// only when WM_PAINT is dispatched (or UpdateWindow sends it), never from
+// inside Qt's event processing.
 void paint_window(ui_window* w, QPaintEvent* event) {
     busy_guard guard(w);
-    HWND handle = w->handle;
     resize_back_buffer(w);
-    if (!w->update.isEmpty()) {
-        w->paint_rect = w->update.boundingRect() & client_rect(w);
-        w->update = QRegion();
-        w->painting = true;
-        SendMessageA(handle, WM_PAINT, 0, 0);
-        w = find_window(handle);
-        if (w == nullptr) {
-            return;
-        }
-        w->painting = false;
-        w->paint_rect = QRect();
-    }
     if (w->widget == nullptr || w->back == nullptr || w->back->isNull()) {
         return;
     }
@@ -123,6 +114,17 @@ void paint_window(ui_window* w, QPaintEvent* event) {
     for (const QRect& r : event->region()) {
         p.drawImage(r, *w->back, r);
     }
+}
+
+HWND window_to_paint(const std::function<bool(HWND)>& wanted) {
+    for (HWND handle : top_level_windows()) {
+        ui_window* w = find_window(handle);
+        if (w != nullptr && w->kind == window_kind::dialog && w->widget != nullptr && !w->update.isEmpty() &&
+            IsWindowVisible(handle) && wanted(handle)) {
+            return handle;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace orvik_ui
@@ -154,6 +156,7 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
             w->erase_pending = true;
         }
         w->widget->update(r);
+        wake_queue();
     }
     return TRUE;
 }
@@ -163,8 +166,9 @@ BOOL WINAPI UpdateWindow(HWND handle) {
     if (w == nullptr || w->widget == nullptr) {
         return FALSE;
     }
-    if (!w->update.isEmpty() && w->widget->isVisible()) {
-        w->widget->repaint(w->update.boundingRect());
+    // Past the queue: WM_PAINT goes to the procedure at once.
+    if (w->kind == window_kind::dialog && !w->update.isEmpty() && w->widget->isVisible()) {
+        SendMessageA(handle, WM_PAINT, 0, 0);
     }
     return TRUE;
 }

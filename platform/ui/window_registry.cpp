@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace orvik_ui {
 
@@ -18,6 +19,14 @@ struct registry {
 registry& reg() {
     static registry* r = new registry;
     return *r;
+}
+
+// The GUI thread changes the registry under this lock; IsWindow, which any
+// thread may call (PostMessage does), reads under it. The GUI thread's own
+// reads need none.
+std::mutex& registry_lock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 }  // namespace
@@ -72,7 +81,10 @@ ui_window* add_window(window_kind kind, QWidget* widget) {
     w->handle = reinterpret_cast<HWND>(r.next_handle);
     r.next_handle += kHandleStep;
     ui_window* raw = w.get();
-    r.windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
+    {
+        std::lock_guard<std::mutex> held(registry_lock());
+        r.windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
+    }
     if (widget != nullptr) {
         r.by_widget[widget] = raw;
         // A widget Qt deletes (with its Qt parent, say) takes its entry along.
@@ -108,6 +120,7 @@ static void unregister(ui_window* w) {
     if (w->widget != nullptr) {
         r.by_widget.erase(w->widget.data());
     }
+    std::lock_guard<std::mutex> held(registry_lock());
     r.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
 }
 
@@ -166,7 +179,8 @@ using namespace orvik_ui;
 extern "C" {
 
 BOOL WINAPI IsWindow(HWND handle) {
-    return find_window(handle) != nullptr;
+    std::lock_guard<std::mutex> held(registry_lock());
+    return reg().windows.count(reinterpret_cast<uintptr_t>(handle)) != 0;
 }
 
 }  // extern "C"

@@ -267,6 +267,7 @@ TEST_F(keyboard_test, AltSpaceOpensTheSystemMenuWithItsKeysFiltered) {
     orvik_test_run_modal(dlg, [&](HWND h) {
         the_app.seen.clear();
         orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
+        orvik_test_key(VK_ESCAPE);  // leaves the menu
         bool sys_key = false;
         bool menu_key = false;
         for (const filtered& f : the_app.seen) {

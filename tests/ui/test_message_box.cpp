@@ -257,7 +257,13 @@ TEST_F(resources_test, DrawingWrappersDeleteTheirObjects) {
     EXPECT_EQ(orvik_gdi_live_object_count(), before);
 }
 
+int g_probes_handled = 0;
+
 INT_PTR CALLBACK plain_proc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == kProbeMessage) {
+        ++g_probes_handled;
+        return TRUE;
+    }
     return message == WM_INITDIALOG;
 }
 
@@ -265,15 +271,15 @@ TEST_F(message_box_test, BoxLoopDispatchesPostedMessagesAfterTheFilter) {
     HWND other = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &plain_proc, 0);
     ASSERT_NE(other, nullptr);
     the_app.seen.clear();
-    char title[32] = {};
+    g_probes_handled = 0;
+    int handled_while_open = -1;
     orvik_test_on_next_modal([&](HWND) {
-        ASSERT_TRUE(PostMessageA(other, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("箱の間に")));
         ASSERT_TRUE(PostMessageA(other, kProbeMessage, 0, 0));
         orvik_test_process_events();
-        GetWindowTextA(other, title, sizeof title);
+        handled_while_open = g_probes_handled;
     });
     EXPECT_EQ(MessageBoxA(nullptr, "本文", "題", MB_OK), IDOK);
-    EXPECT_STREQ(title, "箱の間に") << "posted while the box was open, handled before it closed";
+    EXPECT_EQ(handled_while_open, 1) << "posted while the box was open, handled before it closed";
     bool probe_filtered = false;
     for (const filtered& f : the_app.seen) {
         probe_filtered |= f.code == MSGF_MESSAGEBOX && f.msg.message == kProbeMessage && f.msg.hwnd == other;

@@ -166,8 +166,9 @@ TEST_F(queue_test, TranslateMessagePostsTheCharactersOfKeyDowns) {
 
 TEST_F(queue_test, DispatchMessageCallsTheProcedureAndGivesItsResult) {
     MSG m = {};
-    ASSERT_TRUE(PostMessageA(dialog, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("配達済み")));
-    ASSERT_TRUE(GetMessageA(&m, dialog, 0, 0));
+    m.hwnd = dialog;
+    m.message = WM_SETTEXT;
+    m.lParam = reinterpret_cast<LPARAM>("配達済み");
     EXPECT_EQ(DispatchMessageA(&m), TRUE);
     char title[32];
     GetWindowTextA(dialog, title, sizeof title);
@@ -176,29 +177,20 @@ TEST_F(queue_test, DispatchMessageCallsTheProcedureAndGivesItsResult) {
     EXPECT_EQ(DispatchMessageA(&m), 0) << "a thread message has no procedure";
 }
 
-TEST_F(queue_test, PostedTextStaysInThePostersCodeWhoeverDispatchesIt) {
-    struct row {
-        bool post_wide, dispatch_wide;
-    };
-    const char* narrow = "投函";
-    const WCHAR* wide = u"投函";
-    for (const row& r : {row{false, true}, row{true, false}, row{true, true}}) {
-        SetWindowTextA(dialog, "");
-        LPARAM text = r.post_wide ? reinterpret_cast<LPARAM>(wide) : reinterpret_cast<LPARAM>(narrow);
-        ASSERT_TRUE(r.post_wide ? PostMessageW(dialog, WM_SETTEXT, 0, text)
-                                : PostMessageA(dialog, WM_SETTEXT, 0, text));
-        MSG m = {};
-        ASSERT_TRUE(GetMessageW(&m, dialog, 0, 0));
-        if (r.dispatch_wide) {
-            DispatchMessageW(&m);
-        } else {
-            DispatchMessageA(&m);
+TEST_F(queue_test, MessagesThatCarryPointersCanOnlyBeSent) {
+    const char* text = "投函";
+    for (UINT message : {WM_SETTEXT, WM_GETTEXT, WM_CREATE}) {
+        for (bool wide : {false, true}) {
+            SetLastError(0);
+            LPARAM l = reinterpret_cast<LPARAM>(text);
+            EXPECT_FALSE(wide ? PostMessageW(dialog, message, 0, l) : PostMessageA(dialog, message, 0, l))
+                << message << (wide ? " W" : " A");
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY)) << message;
         }
-        char title[32] = {};
-        GetWindowTextA(dialog, title, sizeof title);
-        EXPECT_STREQ(title, "投函") << "posted " << (r.post_wide ? "W" : "A") << ", dispatched "
-                                    << (r.dispatch_wide ? "W" : "A");
     }
+    MSG m = {};
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "nothing was queued";
+    EXPECT_TRUE(PostMessageA(dialog, WM_GETTEXTLENGTH, 0, 0)) << "one without a pointer is posted";
 }
 
 TEST_F(queue_test, GetMessageForOneWindowWaitsForQtsEventsWhileOthersMessagesWait) {

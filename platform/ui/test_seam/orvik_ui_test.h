@@ -35,7 +35,10 @@ void orvik_test_on_next_modal(std::function<void(HWND)> script);
 
 // Key presses (press and release of the virtual key, with the modifiers held)
 // sent to the widget with the keyboard focus, or to the active window when no
-// widget has it, through the application's normal event delivery.
+// widget has it, through the application's normal event delivery. A menu that
+// a script's input opens (keys or a click) stays open for the script's next
+// keys, and closes when the script ends; a key that closes it returns once
+// what it chose has been done.
 enum { ORVIK_TEST_SHIFT = 1, ORVIK_TEST_CONTROL = 2, ORVIK_TEST_ALT = 4 };
 void orvik_test_key(UINT vk, int modifiers = 0);
 // A left (or right) click at a client-area point of `window`, delivered to the
@@ -66,6 +69,10 @@ bool orvik_test_system_command(HWND window, UINT id);
 // id 0 and empty text.
 std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND window);
 
+// The command of the item highlighted in the menu open now, 0 for none (or
+// no menu open).
+UINT orvik_test_menu_selection();
+
 // Message boxes shown since last asked: (caption, text).
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 
@@ -75,6 +82,10 @@ std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 // answer queued the dialog is cancelled.
 void orvik_test_on_next_save_dialog(
     std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer);
+// Our layer only: the next save-file dialog is the real one, `inside` runs in
+// its loop once it is open and the dialog is then cancelled. Call it just
+// before the call that opens the dialog.
+void orvik_test_inside_next_save_dialog(std::function<void()> inside);
 // Titles of the save-file dialogs asked for since last asked.
 std::vector<std::string> orvik_test_save_dialogs();
 

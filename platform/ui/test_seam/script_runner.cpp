@@ -14,6 +14,10 @@
 #include <sanitizer/common_interface_defs.h>
 #define ORVIK_ASAN_FIBERS 1
 #endif
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define ORVIK_TSAN_FIBERS 1
+#endif
 
 namespace orvik_test_seam {
 
@@ -37,6 +41,10 @@ struct script {
     const void* back_bottom = nullptr;
     size_t back_size = 0;
 #endif
+#ifdef ORVIK_TSAN_FIBERS
+    void* fiber = nullptr;       // the script's
+    void* back_fiber = nullptr;  // the one that resumed it
+#endif
 };
 
 std::vector<script*> g_scripts;  // started and not finished, oldest first
@@ -50,6 +58,9 @@ void release(script* s) {
         }
     }
     munmap(s->stack, kStackSize);
+#ifdef ORVIK_TSAN_FIBERS
+    __tsan_destroy_fiber(s->fiber);
+#endif
     delete s;
 }
 
@@ -57,6 +68,9 @@ void release(script* s) {
 void leave(script* s) {
 #ifdef ORVIK_ASAN_FIBERS
     __sanitizer_start_switch_fiber(s->done ? nullptr : &s->fake_stack, s->back_bottom, s->back_size);
+#endif
+#ifdef ORVIK_TSAN_FIBERS
+    __tsan_switch_to_fiber(s->back_fiber, 0);
 #endif
     swapcontext(&s->context, s->back);
 #ifdef ORVIK_ASAN_FIBERS
@@ -88,6 +102,10 @@ void resume(script* s) {
 #ifdef ORVIK_ASAN_FIBERS
     void* fake = nullptr;
     __sanitizer_start_switch_fiber(&fake, s->stack, kStackSize);
+#endif
+#ifdef ORVIK_TSAN_FIBERS
+    s->back_fiber = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(s->fiber, 0);
 #endif
     swapcontext(&here, &s->context);
 #ifdef ORVIK_ASAN_FIBERS
@@ -125,6 +143,9 @@ void start_script(HWND window, std::function<void(HWND)> run, std::function<void
     s->context.uc_stack.ss_size = kStackSize;
     s->context.uc_link = nullptr;
     makecontext(&s->context, &entry, 0);
+#ifdef ORVIK_TSAN_FIBERS
+    s->fiber = __tsan_create_fiber(0);
+#endif
     g_scripts.push_back(s);
     resume(s);
 }
@@ -136,6 +157,25 @@ void wait_for_loop() {
     }
     s->waiting = true;
     leave(s);
+}
+
+void yield_to_loop() {
+    script* s = g_running;
+    if (s == nullptr || s->loop == nullptr || !IsWindowVisible(s->window)) {
+        return;
+    }
+    s->waiting = true;
+    leave(s);
+}
+
+bool resume_innermost() {
+    for (auto it = g_scripts.rbegin(); it != g_scripts.rend(); ++it) {
+        if ((*it)->waiting) {
+            resume(*it);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool resume_on(const void* loop) {

@@ -18,8 +18,14 @@ void start_script(HWND window, std::function<void(HWND)> script, std::function<v
 // once outside a script, when nothing is queued, or when the script's window
 // is hidden (no loop of its own runs for it any more).
 void wait_for_loop();
+// From inside a script: waits until its loop is idle again, whatever is
+// queued now (a menu the input closed may still have to act).
+void yield_to_loop();
 // A loop is idle: resumes the script waiting on it, true when there was one.
 bool resume_on(const void* loop);
+// A window of Qt's own loop (a menu) is open: resumes the innermost script
+// waiting, to drive it from inside that loop; true when there was one.
+bool resume_innermost();
 // `window` is going: its waiting scripts go on to their end now.
 void finish_scripts_of(HWND window);
 

@@ -8,10 +8,12 @@
 #include <QPushButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
@@ -105,6 +107,13 @@ void modal_shown(ui_window* w) {
 }
 
 void menu_shown(QMenu* menu, ui_window*) {
+    // A menu a script opened with its keys is the script's to drive.
+    if (g_menu_choice == 0 && orvik_test_seam::resume_innermost()) {
+        if (menu->isVisible()) {
+            menu->close();
+        }
+        return;
+    }
     QAction* target = nullptr;
     if (g_menu_choice != 0) {
         for (QAction* a : menu->actions()) {
@@ -124,6 +133,16 @@ void menu_shown(QMenu* menu, ui_window*) {
     if (menu->isVisible()) {
         menu->close();
     }
+}
+
+bool answer_save_dialog(const std::string& title, const std::string& initial, std::string& path) {
+    g_save_dialogs.push_back(title);
+    if (g_save_answers.empty()) {
+        return false;
+    }
+    auto answer = std::move(g_save_answers.front());
+    g_save_answers.pop_front();
+    return answer(title, initial, path);
 }
 
 void shutdown_test_app() {
@@ -231,15 +250,7 @@ void orvik_test_init() {
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
         g_hooks.idle = &orvik_test_seam::resume_on;
         g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
-        g_hooks.save_file = [](const std::string& title, const std::string& initial, std::string& path) {
-            g_save_dialogs.push_back(title);
-            if (g_save_answers.empty()) {
-                return false;
-            }
-            auto answer = std::move(g_save_answers.front());
-            g_save_answers.pop_front();
-            return answer(title, initial, path);
-        };
+        g_hooks.save_file = answer_save_dialog;
         set_hooks(&g_hooks);
         g_initialised = true;
     }
@@ -294,6 +305,7 @@ void orvik_test_key(UINT vk, int modifiers) {
     if (target == nullptr) {
         return;
     }
+    bool menu_open = QApplication::activePopupWidget() != nullptr;
     QKeyEvent press(QEvent::KeyPress, stroke.key, mods, stroke.text);
     QCoreApplication::sendEvent(target, &press);
     // The release goes where the keyboard focus is now.
@@ -305,7 +317,13 @@ void orvik_test_key(UINT vk, int modifiers) {
         QKeyEvent release(QEvent::KeyRelease, stroke.key, mods, stroke.text);
         QCoreApplication::sendEvent(after, &release);
     }
-    wait_for_loop();
+    // A key that closed a menu: what it chose happens once Qt's loop of the
+    // menu has returned.
+    if (menu_open && QApplication::activePopupWidget() == nullptr) {
+        orvik_test_seam::yield_to_loop();
+    } else {
+        wait_for_loop();
+    }
 }
 
 void orvik_test_click(HWND handle, int client_x, int client_y, bool right) {
@@ -349,6 +367,8 @@ bool orvik_test_grab(HWND handle, std::vector<uint32_t>& pixels, int& width, int
     if (w == nullptr || w->widget == nullptr) {
         return false;
     }
+    // What is left to paint is painted first, as the window's loop would.
+    UpdateWindow(handle);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     w = find_window(handle);
@@ -403,6 +423,12 @@ std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND hand
     return out;
 }
 
+UINT orvik_test_menu_selection() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* active = menu != nullptr ? menu->activeAction() : nullptr;
+    return active != nullptr ? static_cast<UINT>(active->data().toULongLong()) : 0;
+}
+
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
     std::vector<std::pair<std::string, std::string>> out;
     out.swap(g_boxes);
@@ -412,6 +438,22 @@ std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes() {
 void orvik_test_on_next_save_dialog(
     std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer) {
     g_save_answers.push_back(std::move(answer));
+}
+
+void orvik_test_inside_next_save_dialog(std::function<void()> inside) {
+    // The real dialog this once; the first turn of its loop runs `inside`.
+    g_hooks.save_file = nullptr;
+    QTimer::singleShot(0, [inside]() {
+        g_hooks.save_file = answer_save_dialog;
+        if (inside) {
+            inside();
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+                dialog->reject();
+            }
+        }
+    });
 }
 
 std::vector<std::string> orvik_test_save_dialogs() {

@@ -131,6 +131,10 @@ bool orvik_test_system_command(HWND window, UINT id) {
     return driver_system_command(window, id);
 }
 
+UINT orvik_test_menu_selection() {
+    return driver_menu_item();
+}
+
 std::vector<std::pair<UINT, std::string>> orvik_test_system_menu_items(HWND window) {
     std::vector<std::pair<UINT, std::string>> out;
     HMENU menu = GetSystemMenu(window, FALSE);

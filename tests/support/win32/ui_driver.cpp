@@ -241,6 +241,9 @@ LRESULT CALLBACK on_sent(int code, WPARAM from_thread, LPARAM lparam) {
             case WM_EXITMENULOOP: {
                 std::lock_guard<std::mutex> hold(g_lock);
                 g_menu_open = msg->message == WM_INITMENUPOPUP;
+                if (g_menu_open) {
+                    g_menu_item = 0;  // nothing highlighted yet in this one
+                }
                 g_changed.notify_all();
                 break;
             }
@@ -773,6 +776,11 @@ bool driver_system_command(HWND window, UINT id) {
     post_key(shown != nullptr ? shown : target, found ? VK_RETURN : VK_ESCAPE, 0, false);
     settle(base);
     return found;
+}
+
+UINT driver_menu_item() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_menu_open ? g_menu_item : 0;
 }
 
 std::vector<std::pair<std::string, std::string>> driver_message_boxes() {

@@ -71,6 +71,9 @@ std::vector<RECT> driver_painted(HWND window);
 // menu's window; false when the menu has no such item.
 bool driver_system_command(HWND window, UINT id);
 
+// The command of the item highlighted in the menu open now, 0 for none.
+UINT driver_menu_item();
+
 // Message boxes shown since last asked: (caption, text) in CP932.
 std::vector<std::pair<std::string, std::string>> driver_message_boxes();
 
