@@ -313,29 +313,29 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     return w->handle;
 }
 
-void destroy_window(ui_window* w) {
-    HWND handle = w->handle;
-    if (w->destroying) {
-        return;
-    }
-    w->destroying = true;
-    if (test_hooks* h = hooks()) {
-        if (h->destroying) {
-            h->destroying(handle);
+namespace {
+
+// The top-level windows `owner` owns, in the order they were made.
+std::vector<HWND> owned_windows(HWND owner) {
+    std::vector<HWND> out;
+    for (HWND h : top_level_windows()) {
+        ui_window* w = find_window(h);
+        if (w != nullptr && w->owner == owner && w->kind != window_kind::menu) {
+            out.push_back(h);
         }
     }
-    w = find_window(handle);
-    if (w == nullptr) {
-        return;
-    }
-    if (IsWindowVisible(handle)) {
-        ShowWindow(handle, SW_HIDE);
-    }
+    return out;
+}
+
+// WM_DESTROY goes to the window before its children, WM_NCDESTROY to the
+// children before the window.
+void send_destroy_messages(HWND handle) {
     std::vector<HWND> children;
-    for (ui_window* c : w->children) {
-        children.push_back(c->handle);
+    if (ui_window* w = find_window(handle)) {
+        for (ui_window* c : w->children) {
+            children.push_back(c->handle);
+        }
     }
-    // WM_DESTROY goes to the window before its children, WM_NCDESTROY after.
     SendMessageW(handle, WM_DESTROY, 0, 0);
     for (HWND c : children) {
         SendMessageW(c, WM_DESTROY, 0, 0);
@@ -346,14 +346,42 @@ void destroy_window(ui_window* w) {
             SendMessageW(c, WM_NCDESTROY, 0, 0);
         }
         drop_messages(c);
+        kill_window_timers(c);
     }
-    kill_timers_of(handle);
+}
+
+}  // namespace
+
+void destroy_window(ui_window* w) {
+    if (w->destroying || !w->alive) {
+        return;
+    }
+    HWND handle = w->handle;
+    busy_guard guard(w);
+    w->destroying = true;
+    if (test_hooks* h = hooks()) {
+        if (h->destroying) {
+            h->destroying(handle);
+        }
+    }
+    if (!w->alive) {
+        return;
+    }
+    if (IsWindowVisible(handle)) {
+        ShowWindow(handle, SW_HIDE);
+    }
+    // The windows it owns go first, each whole.
+    for (HWND owned : owned_windows(handle)) {
+        if (ui_window* o = find_window(owned)) {
+            destroy_window(o);
+        }
+    }
+    send_destroy_messages(handle);
     auto& stack = modal_stack();
     stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
     // A loop waiting for this window's end looks again.
     PostMessageW(nullptr, WM_NULL, 0, 0);
-    w = find_window(handle);
-    if (w != nullptr) {
+    if (w->alive) {
         covered_focus covered = w->covered;
         remove_window(w);
         give_back_focus(covered);

@@ -42,7 +42,7 @@ bool remove_timer(HWND window, UINT_PTR id) {
 
 }  // namespace
 
-void kill_timers_of(HWND window) {
+void kill_window_timers(HWND window) {
     auto& all = timers();
     for (auto it = all.begin(); it != all.end();) {
         it = it->window == window ? all.erase(it) : it + 1;

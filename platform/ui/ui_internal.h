@@ -82,7 +82,8 @@ struct ui_window {
     WNDPROC proc = nullptr;  // GWLP_WNDPROC
     bool unicode = false;    // the procedure takes UTF-16 texts
     LONG_PTR user_data = 0;  // GWLP_USERDATA
-    int busy = 0;            // event handlers of this window running
+    int busy = 0;            // calls holding this record (see busy_guard)
+    bool alive = true;       // false once destroyed: the handle is invalid
 
     // Dialogs
     const ORVIK_DIALOG_TEMPLATE* dialog_template = nullptr;
@@ -122,7 +123,7 @@ ui_window* find_window(const QObject* object);
 ui_window* window_of_widget(const QWidget* widget);
 ui_window* add_window(window_kind kind, QWidget* widget);
 // Takes the window and its controls out of the registry; widgets are deleted
-// at once or, while one of their handlers runs, later.
+// at once or, while a call holds one of their records, later.
 void remove_window(ui_window* w);
 int live_window_count();
 
@@ -152,7 +153,7 @@ void set_window_text(ui_window* w, const QString& text);
 // now): true when one refuses.
 bool cbt_refuses_activation(HWND window, HWND active);
 // Timers of a window that is gone go with it.
-void kill_timers_of(HWND window);
+void kill_window_timers(HWND window);
 // Whether a message (window, message, wParam) waits in the queue; drops such
 // messages.
 bool is_queued(HWND window, UINT message, WPARAM wparam);
@@ -299,14 +300,18 @@ void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
 
-// Guards a window's event handler so that the window is not deleted under it.
+// Held by every call that keeps a window's record across a call that may
+// destroy the window: the record (alive false by then) and its widget stay
+// until the last guard goes.
 class busy_guard {
 public:
     explicit busy_guard(ui_window* w);
     ~busy_guard();
+    busy_guard(const busy_guard&) = delete;
+    busy_guard& operator=(const busy_guard&) = delete;
 
 private:
-    HWND m_handle;
+    ui_window* m_window;
 };
 
 }  // namespace orvik_ui
