@@ -81,10 +81,11 @@ void dialog_widget::resizeEvent(QResizeEvent*) {
 }
 
 void dialog_widget::closeEvent(QCloseEvent* event) {
-    // The close box is the system menu's Close; the dialog decides.
+    // The close box is the system menu's Close; the dialog decides. A
+    // disabled window (the owner of a modal one) takes no close request.
     event->ignore();
     ui_window* w = find_window(this);
-    if (w != nullptr) {
+    if (w != nullptr && IsWindowEnabled(w->handle)) {
         SendMessageA(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
