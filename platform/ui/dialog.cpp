@@ -161,6 +161,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->text = from_ansi(item.text);
     c->icon_big = static_icon;
     c->proc = control_procedure(kind, dialog->unicode);
+    remember_geometry(c);
     c->unicode = dialog->unicode;
     dialog->children.push_back(c);
     if (kind == window_kind::button) {
@@ -298,6 +299,7 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
         outer = QPoint(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
     }
     place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
+    remember_geometry(w);
 
     for (int i = 0; i < t->item_count; ++i) {
         if (!add_control(w, t->items[i])) {
@@ -367,8 +369,10 @@ void destroy_window(ui_window* w) {
     if (!w->alive) {
         return;
     }
-    if (IsWindowVisible(handle)) {
-        ShowWindow(handle, SW_HIDE);
+    // Hidden without WM_SHOWWINDOW, as the platform hides a window it destroys.
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (w->widget != nullptr) {
+        w->widget->hide();
     }
     // The windows it owns go first, each whole.
     for (HWND owned : owned_windows(handle)) {
@@ -411,9 +415,8 @@ void give_back_focus(const covered_focus& covered) {
     if (!top->isVisible()) {
         return;
     }
-    // A modal window still open over it keeps the activation.
-    const std::vector<HWND>& stack = modal_stack();
-    if (!stack.empty() && stack.back() != covered.window && IsWindowVisible(stack.back())) {
+    // A window a modal one still shuts out takes no activation.
+    if (!IsWindowEnabled(covered.window)) {
         return;
     }
     HWND focus = nullptr;

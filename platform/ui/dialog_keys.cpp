@@ -111,6 +111,10 @@ BOOL is_dialog_message(HWND dialog, LPMSG msg, bool unicode) {
         return FALSE;
     }
     busy_guard guard(d);
+    // The message filter first (MSGF_DIALOGBOX), as the system's does.
+    if (CallMsgFilterW(msg, MSGF_DIALOGBOX) || !d->alive) {
+        return TRUE;
+    }
     if (dialog_handles(d, msg) || !d->alive) {
         return TRUE;
     }

@@ -64,6 +64,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Focus moves only through the dialog's own keyboard handling.
     bool focusNextPrevChild(bool next) override;
@@ -105,7 +107,11 @@ struct ui_window {
     INT_PTR result = 0;  // EndDialog's
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
-    covered_focus covered;  // while the dialog runs modally
+    covered_focus covered;        // while the dialog runs modally
+    bool owner_disabled = false;  // DialogBox disabled the owner for the run
+    // What WM_MOVE and WM_SIZE told the window last.
+    QPoint sent_origin;
+    QSize sent_size;
 
     // Painting: the back buffer the client area shows, and the update region.
     // Shared with the paint contexts drawing on it, which may outlive it.
@@ -221,6 +227,13 @@ RECT rect_of(const QRect& r);
 QPoint client_origin(const ui_window* w);
 // Sets a top-level window's client area on the screen.
 void place_top_level(ui_window* w, const QRect& client);
+// WM_MOVE and WM_SIZE for what changed since they were sent last;
+// remember_geometry takes the window's place as told without telling it.
+void notify_geometry(ui_window* w);
+void remember_geometry(ui_window* w);
+// WM_ACTIVATE to the window that lost the activation, then to the one that
+// has it now, once the toolkit's active window has changed.
+void notify_activation();
 struct frame_metrics {
     int left, top, right, bottom;
 };

@@ -13,11 +13,23 @@ namespace {
 // The platform keeps the low four bits of a system command for itself.
 const WPARAM kSystemCommandMask = 0xFFF0;
 
-// The default erase: the window's face colour over its client area, through
-// the context given (a paint context clips it to the update rectangle).
+// The default erase: the brush the dialog's WM_CTLCOLORDLG gives, else the
+// window's face colour, over its client area, through the context given (a
+// paint context clips it to the update rectangle).
 BOOL erase_background(ui_window* w, HDC dc) {
     QRect client = client_rect(w);
     if (dc == nullptr || client.isEmpty()) {
+        return FALSE;
+    }
+    HWND handle = w->handle;
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(handle, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(handle)));
+    if (brush != nullptr) {
+        RECT r = rect_of(client);
+        return FillRect(dc, &r, brush) != 0;
+    }
+    w = find_window(handle);
+    if (w == nullptr) {
         return FALSE;
     }
     QColor face = face_color(w);

@@ -77,6 +77,20 @@ void dialog_widget::resizeEvent(QResizeEvent*) {
     ui_window* w = find_window(this);
     if (w != nullptr) {
         resize_back_buffer(w);
+        notify_geometry(w);
+    }
+}
+
+void dialog_widget::moveEvent(QMoveEvent*) {
+    if (ui_window* w = find_window(this)) {
+        notify_geometry(w);
+    }
+}
+
+void dialog_widget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        notify_activation();
     }
 }
 
