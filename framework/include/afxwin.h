@@ -447,8 +447,8 @@ public:
     CWnd* m_pParentWnd;
 
     // The framework's loop of a modal run: until EndDialog, WM_QUIT or the
-    // window's end. Keys and clicks aimed at the dialog pass the message
-    // filter (MSGF_DIALOGBOX) first, then the pre-translation.
+    // window's end. Keys and clicks aimed at the dialog reach the message
+    // filter (MSGF_DIALOGBOX) through IsDialogMessage, in the pre-translation.
     int RunModalLoop();
 
 protected:

@@ -170,17 +170,12 @@ int CDialog::RunModalLoop() {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        bool aimed = msg.hwnd != NULL && (msg.hwnd == hwnd || ::IsChild(hwnd, msg.hwnd));
-        if (aimed && ::CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
-            continue;
-        }
-        set_filtered_message(aimed ? &msg : NULL);
+        // The dialog's IsDialogMessage, in the pre-translation, calls the
+        // message filter (MSGF_DIALOGBOX) first.
         if (!pretranslate(&msg)) {
-            set_filtered_message(NULL);
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        set_filtered_message(NULL);
     }
     return static_cast<int>(m_nModalResult);
 }
