@@ -78,22 +78,27 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 
 CDialog::~CDialog() {}
 
-INT_PTR CDialog::DoModal() {
-    if (m_lpszTemplateName == NULL || m_hWnd != NULL) {
-        return -1;
-    }
-    // The owner: the parent given, else the innermost modal dialog, else the
-    // main window.
-    HWND owner = m_pParentWnd != NULL ? m_pParentWnd->GetSafeHwnd() : NULL;
+// The owner of a modal run: the parent given, else the innermost modal
+// dialog, else the main window.
+static HWND modal_owner(CWnd* parent, CWnd* dialog) {
+    HWND owner = parent != NULL ? parent->GetSafeHwnd() : NULL;
     if (owner == NULL && !modal_dialogs().empty()) {
         owner = modal_dialogs().back();
     }
     if (owner == NULL) {
         CWnd* main = AfxGetMainWnd();
-        if (main != NULL && main != this) {
+        if (main != NULL && main != dialog) {
             owner = main->GetSafeHwnd();
         }
     }
+    return owner;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (m_lpszTemplateName == NULL || m_hWnd != NULL) {
+        return -1;
+    }
+    HWND owner = modal_owner(m_pParentWnd, this);
     m_hWndOwner = owner;
     m_bOwnerDisabled = owner != NULL && ::IsWindowEnabled(owner);
     if (m_bOwnerDisabled) {

@@ -108,46 +108,53 @@ bool same_class(const char* a, const char* b) {
     return *a == *b;
 }
 
+QWidget* make_button(QWidget* parent, const ORVIK_DIALOG_ITEM& item) {
+    auto* button = new push_button(parent);
+    set_button_text(button, from_ansi(item.text));
+    // Enter and Tab belong to the dialog's keyboard handling alone.
+    button->setAutoDefault(false);
+    button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// A static control: an icon (which takes the icon's size) or a text.
+QLabel* make_static(QWidget* parent, const ORVIK_DIALOG_ITEM& item, QRect& r, HICON& icon,
+                    window_kind& kind) {
+    auto* label = new QLabel(parent);
+    // Statics take no clicks: they reach the dialog.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFocusPolicy(Qt::NoFocus);
+    if ((item.style & SS_TYPEMASK) == SS_ICON) {
+        HICON loaded = LoadIconA(GetModuleHandleW(nullptr), MAKEINTRESOURCEA(item.resource_id));
+        QImage image = icon_image(loaded);
+        if (!image.isNull()) {
+            label->setPixmap(QPixmap::fromImage(image));
+            icon = loaded;
+            r.setSize(image.size());
+        }
+        kind = window_kind::static_icon;
+        return label;
+    }
+    label->setText(control_text(from_ansi(item.text), (item.style & SS_NOPREFIX) != 0));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
+                                        : (item.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
+                                                                                 : Qt::AlignLeft));
+    kind = window_kind::static_text;
+    return label;
+}
+
 bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     HICON static_icon = nullptr;
-    QWidget* parent = dialog->widget;
     QWidget* widget = nullptr;
-    window_kind kind;
+    window_kind kind = window_kind::button;
     QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
     if (same_class(item.class_name, "BUTTON")) {
-        auto* button = new push_button(parent);
-        set_button_text(button, from_ansi(item.text));
-        // Enter and Tab belong to the dialog's keyboard handling alone.
-        button->setAutoDefault(false);
-        button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        button->setFocusPolicy(Qt::StrongFocus);
-        widget = button;
-        kind = window_kind::button;
+        widget = make_button(dialog->widget, item);
     } else if (same_class(item.class_name, "STATIC")) {
-        auto* label = new QLabel(parent);
-        // Statics take no clicks: they reach the dialog.
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setFocusPolicy(Qt::NoFocus);
-        if ((item.style & SS_TYPEMASK) == SS_ICON) {
-            HICON icon = LoadIconA(GetModuleHandleW(nullptr), MAKEINTRESOURCEA(item.resource_id));
-            QImage image = icon_image(icon);
-            if (!image.isNull()) {
-                label->setPixmap(QPixmap::fromImage(image));
-                static_icon = icon;
-                // An icon control takes the icon's size.
-                r.setSize(image.size());
-            }
-            kind = window_kind::static_icon;
-        } else {
-            label->setText(control_text(from_ansi(item.text), (item.style & SS_NOPREFIX) != 0));
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
-                                                : (item.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
-                                                                                         : Qt::AlignLeft));
-            kind = window_kind::static_text;
-        }
-        widget = label;
+        widget = make_static(dialog->widget, item, r, static_icon, kind);
     } else {
         return false;
     }
@@ -238,55 +245,38 @@ void track_focus_marks() {
         });
 }
 
-HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
-    ui_window* owner_window = find_window(owner);
-    QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
-    auto* widget = new dialog_widget;
-    ui_window* w = add_window(window_kind::dialog, widget);
-    w->dialog_template = t;
-    w->style = t->style;
-    w->ex_style = t->ex_style;
-    w->owner = owner_window != nullptr ? owner : nullptr;
-    w->unicode = unicode;
-    w->proc = unicode ? &DefDlgProcW : &DefDlgProcA;
+namespace {
 
-    Qt::WindowFlags flags =
-        (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
-    // The decorations the style asks for and no others: the window manager
-    // would otherwise add its defaults.
+// The decorations the style asks for and no others: the window manager would
+// otherwise add its defaults.
+Qt::WindowFlags window_flags(const ORVIK_DIALOG_TEMPLATE* t, bool owned) {
+    Qt::WindowFlags flags = (t->ex_style & WS_EX_APPWINDOW) || !owned ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint;
-    if ((t->style & WS_CAPTION) == WS_CAPTION) {
-        flags |= Qt::WindowTitleHint;
-        if (t->style & WS_SYSMENU) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (t->style & WS_MINIMIZEBOX) {
-                flags |= Qt::WindowMinimizeButtonHint;
-            }
-            if (t->style & WS_MAXIMIZEBOX) {
-                flags |= Qt::WindowMaximizeButtonHint;
-            }
+    if ((t->style & WS_CAPTION) != WS_CAPTION) {
+        return flags | Qt::FramelessWindowHint;
+    }
+    flags |= Qt::WindowTitleHint;
+    if (t->style & WS_SYSMENU) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (t->style & WS_MINIMIZEBOX) {
+            flags |= Qt::WindowMinimizeButtonHint;
         }
-    } else {
-        flags |= Qt::FramelessWindowHint;
+        if (t->style & WS_MAXIMIZEBOX) {
+            flags |= Qt::WindowMaximizeButtonHint;
+        }
     }
-    if (owner_widget != nullptr) {
-        widget->setParent(owner_widget, flags);
-    } else {
-        widget->setWindowFlags(flags);
-    }
-    widget->setWindowTitle(from_ansi(t->caption));
+    return flags;
+}
 
-    set_font(w, t);
-    widget->setFont(w->font);
+// The template places the outer window: on the screen, or from the owner's
+// client area; centred when asked. Returns the client rectangle.
+QRect place_from_template(ui_window* w, const ORVIK_DIALOG_TEMPLATE* t, ui_window* owner) {
+    QWidget* owner_widget = owner != nullptr ? owner->widget.data() : nullptr;
     QRect client = dialog_rect(w, t->x, t->y, t->cx, t->cy);
     frame_metrics m = frame_of(w);
-    // The template places the outer window: on the screen, or from the
-    // owner's client area; centred when asked.
     QPoint origin(0, 0);
-    if (owner_window != nullptr && !(t->style & DS_ABSALIGN)) {
-        POINT p = {0, 0};
-        ClientToScreen(owner, &p);
-        origin = QPoint(p.x, p.y);
+    if (owner != nullptr && !(t->style & DS_ABSALIGN)) {
+        origin = client_origin(owner);
     }
     QPoint outer = origin + client.topLeft();
     if (t->style & DS_CENTER) {
@@ -300,6 +290,34 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     }
     place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
     remember_geometry(w);
+    return client;
+}
+
+}  // namespace
+
+HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
+    ui_window* owner_window = find_window(owner);
+    QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
+    auto* widget = new dialog_widget;
+    ui_window* w = add_window(window_kind::dialog, widget);
+    w->dialog_template = t;
+    w->style = t->style;
+    w->ex_style = t->ex_style;
+    w->owner = owner_window != nullptr ? owner : nullptr;
+    w->unicode = unicode;
+    w->proc = unicode ? &DefDlgProcW : &DefDlgProcA;
+
+    Qt::WindowFlags flags = window_flags(t, owner_widget != nullptr);
+    if (owner_widget != nullptr) {
+        widget->setParent(owner_widget, flags);
+    } else {
+        widget->setWindowFlags(flags);
+    }
+    widget->setWindowTitle(from_ansi(t->caption));
+
+    set_font(w, t);
+    widget->setFont(w->font);
+    QRect client = place_from_template(w, t, owner_window);
 
     for (int i = 0; i < t->item_count; ++i) {
         if (!add_control(w, t->items[i])) {
