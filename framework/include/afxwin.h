@@ -443,7 +443,6 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     LPCSTR m_lpszTemplateName;
-    UINT m_nIDHelp;
     CWnd* m_pParentWnd;
 
     // The framework's loop of a modal run: until EndDialog, WM_QUIT or the
@@ -497,8 +496,6 @@ public:
 
 struct AFX_MODULE_STATE {
     CWinApp* m_pCurrentWinApp;
-    HINSTANCE m_hCurrentInstanceHandle;
-    HINSTANCE m_hCurrentResourceHandle;
     LPCSTR m_lpszCurrentAppName;
 };
 

@@ -108,8 +108,6 @@ END_MESSAGE_MAP()
 CWinApp::CWinApp(LPCSTR lpszAppName)
     : m_pMainWnd(NULL), m_pszAppName(copy_text(lpszAppName)), m_pszExeName(NULL), m_hInstance(NULL) {
     g_module_state.m_pCurrentWinApp = this;
-    g_module_state.m_hCurrentInstanceHandle = AfxGetInstanceHandle();
-    g_module_state.m_hCurrentResourceHandle = AfxGetInstanceHandle();
     m_hInstance = AfxGetInstanceHandle();
     if (g_message_filter_hook == NULL) {
         g_message_filter_hook =

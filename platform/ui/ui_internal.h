@@ -284,9 +284,8 @@ void install_input_filter();
 // Keeps the focus and each dialog's default push button marked on screen
 // while the focus moves.
 void track_focus_marks();
-// Virtual key and scan code of a Qt key, 0 when the platform has none.
-UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
-                 bool* extended);
+// The virtual key of a Qt key, 0 when the platform has none.
+UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers);
 // The key message of a Qt key event for `target`, all but its cursor position.
 MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
