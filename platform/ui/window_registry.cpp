@@ -128,8 +128,9 @@ static bool widget_in_use(const QWidget* widget) {
 static void unregister(ui_window* w) {
     auto& r = reg();
     for (ui_window* c : w->children) {
-        unregister(c);
+        // A control's record may outlive its dialog's.
         c->parent = nullptr;
+        unregister(c);
     }
     w->children.clear();
     w->alive = false;
