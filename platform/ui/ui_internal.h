@@ -8,8 +8,10 @@
 // SendMessage calls the procedure at once. The one GUI thread has a message
 // queue: keys and clicks aimed at a dialog's windows are caught by an
 // application-wide input filter before Qt delivers them and posted there;
-// GetMessage runs Qt's event processing while the queue is empty. A dialog is
-// a top-level widget that paints from its back buffer; its controls are Qt
+// GetMessage runs Qt's event processing while the queue is empty. A dialog's
+// loop hands each message to IsDialogMessage, which calls the message filter
+// (MSGF_DIALOGBOX) before its own keyboard handling. A dialog is a top-level
+// widget that paints from its back buffer; its controls are Qt
 // widgets used for their looks only (they get no input of their own). Message
 // boxes and menus are Qt's own modal windows: their keys go to Qt after the
 // message filter hooks (MSGF_MESSAGEBOX, MSGF_MENU); a message box runs a
@@ -197,8 +199,9 @@ void send_command(HWND dialog, int id);
 void move_focus(ui_window* dialog, bool backwards);
 // The arrow keys: the next (or previous) control of the focused one's group.
 void move_in_group(ui_window* dialog, bool backwards);
-// The modal windows open (dialogs made from templates and message boxes),
-// innermost last.
+// The modal windows open, innermost last: message boxes, and dialogs made
+// from templates that shut their owner out when first shown (or have none);
+// a modeless dialog is none.
 std::vector<HWND>& modal_stack();
 // The top-level window of `w` (itself for a top-level one).
 ui_window* top_of(ui_window* w);
