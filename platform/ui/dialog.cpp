@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -280,13 +279,8 @@ QRect place_from_template(ui_window* w, const ORVIK_DIALOG_TEMPLATE* t, ui_windo
     }
     QPoint outer = origin + client.topLeft();
     if (t->style & DS_CENTER) {
-        QRect area = owner_widget != nullptr ? owner_widget->frameGeometry()
-                     : QGuiApplication::primaryScreen() != nullptr
-                         ? QGuiApplication::primaryScreen()->geometry()
-                         : QRect(0, 0, 0, 0);
-        int outer_w = client.width() + m.left + m.right;
-        int outer_h = client.height() + m.top + m.bottom;
-        outer = QPoint(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
+        outer = centred_position(
+            owner_widget, QSize(client.width() + m.left + m.right, client.height() + m.top + m.bottom));
     }
     place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
     remember_geometry(w);

@@ -3,7 +3,6 @@
 #include "ui_internal.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -135,11 +134,7 @@ QMessageBox* make_box(QWidget* parent, const QString& body, const QString& capti
 // an activation hook sees the rectangle it will have.
 void lay_out(QMessageBox* box, QWidget* parent) {
     box->adjustSize();
-    QRect area = parent != nullptr                             ? parent->frameGeometry()
-                 : QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->geometry()
-                                                               : QRect();
-    QSize size = box->size();
-    box->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+    box->move(centred_position(parent, box->size()));
 }
 
 void announce_to_seam(QMessageBox* box, HWND handle) {

@@ -228,6 +228,9 @@ QRect rect_of(const RECT& r);
 RECT rect_of(const QRect& r);
 // Top-left of the client area on the screen.
 QPoint client_origin(const ui_window* w);
+// Where a top-level window of outer size `outer` goes to be centred over
+// `over`'s frame, else over the screen: the one place windows are centred.
+QPoint centred_position(const QWidget* over, QSize outer);
 // Sets a top-level window's client area on the screen.
 void place_top_level(ui_window* w, const QRect& client);
 // WM_MOVE and WM_SIZE for what changed since they were sent last;

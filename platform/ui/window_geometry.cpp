@@ -1,6 +1,9 @@
 // Geometry: client and outer rectangles, placement, and screen coordinates.
 #include "ui_internal.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 namespace orvik_ui {
@@ -48,6 +51,14 @@ QPoint move_origin(const ui_window* w) {
 }
 
 }  // namespace
+
+QPoint centred_position(const QWidget* over, QSize outer) {
+    QRect area = over != nullptr                               ? over->frameGeometry()
+                 : QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->geometry()
+                                                               : QRect(0, 0, 0, 0);
+    return QPoint(area.x() + (area.width() - outer.width()) / 2,
+                  area.y() + (area.height() - outer.height()) / 2);
+}
 
 void remember_geometry(ui_window* w) {
     if (w->widget != nullptr) {
