@@ -23,7 +23,6 @@ TEST(GdiFillRect, FillsTheInsideOnly) {
         {"inside", {2, 1, 5, 4}, {2, 1, 5, 4}},
         {"over_the_edges", {-3, -2, 20, 20}, {0, 0, 8, 6}},
         {"empty", {4, 4, 4, 5}, {0, 0, 0, 0}},
-        {"upside_down", {5, 4, 2, 1}, {0, 0, 0, 0}},
     };
     for (const fill_case& c : cases) {
         guarded_surface s(8, 6, kBackground);

@@ -455,6 +455,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
 
 TEST(single_bytes, are_valid_characters_for_the_strict_flag) {
+    ORVIK_LINUX_ONLY(
+        "Wine refuses them under MB_ERR_INVALID_CHARS though its table has them; the "
+        "documentation is silent on these bytes");
     WCHAR wide[8] = {};
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\x80\xA0\xFD\xFE\xFF", 5, wide, 8), 5);
     EXPECT_EQ(std::basic_string<WCHAR>(wide, 5), units({0x0080, 0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3}));
