@@ -443,12 +443,11 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     LPCSTR m_lpszTemplateName;
-    UINT m_nIDHelp;
     CWnd* m_pParentWnd;
 
     // The framework's loop of a modal run: until EndDialog, WM_QUIT or the
-    // window's end. Keys and clicks aimed at the dialog pass the message
-    // filter (MSGF_DIALOGBOX) first, then the pre-translation.
+    // window's end. Keys and clicks aimed at the dialog reach the message
+    // filter (MSGF_DIALOGBOX) through IsDialogMessage, in the pre-translation.
     int RunModalLoop();
 
 protected:
@@ -497,8 +496,6 @@ public:
 
 struct AFX_MODULE_STATE {
     CWinApp* m_pCurrentWinApp;
-    HINSTANCE m_hCurrentInstanceHandle;
-    HINSTANCE m_hCurrentResourceHandle;
     LPCSTR m_lpszCurrentAppName;
 };
 

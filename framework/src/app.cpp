@@ -11,7 +11,6 @@ namespace {
 
 AFX_MODULE_STATE g_module_state = {};
 HHOOK g_message_filter_hook = NULL;
-const MSG* g_filtered_message = NULL;
 
 // The framework's string of the application's title.
 const UINT kAppTitleString = 0xE000;
@@ -31,7 +30,7 @@ char* copy_text(const char* text) {
 // Every message that passes the keyboard handling of a dialog, a message box
 // or a menu reaches the application first.
 LRESULT CALLBACK message_filter_hook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code >= 0 && !(code == MSGF_DIALOGBOX && is_filtered_message(reinterpret_cast<const MSG*>(lParam)))) {
+    if (code >= 0) {
         CWinApp* app = AfxGetApp();
         if (app != NULL && app->ProcessMessageFilter(code, reinterpret_cast<LPMSG>(lParam))) {
             return TRUE;
@@ -41,17 +40,6 @@ LRESULT CALLBACK message_filter_hook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
-
-void set_filtered_message(const MSG* msg) {
-    g_filtered_message = msg;
-}
-
-bool is_filtered_message(const MSG* msg) {
-    const MSG* f = g_filtered_message;
-    return f != NULL && msg != NULL && f->hwnd == msg->hwnd && f->message == msg->message &&
-           f->wParam == msg->wParam && f->lParam == msg->lParam && f->time == msg->time &&
-           f->pt.x == msg->pt.x && f->pt.y == msg->pt.y;
-}
 
 std::string application_name(const WCHAR* title, const WCHAR* module_path) {
     if (title != NULL && *title != 0) {
@@ -120,8 +108,6 @@ END_MESSAGE_MAP()
 CWinApp::CWinApp(LPCSTR lpszAppName)
     : m_pMainWnd(NULL), m_pszAppName(copy_text(lpszAppName)), m_pszExeName(NULL), m_hInstance(NULL) {
     g_module_state.m_pCurrentWinApp = this;
-    g_module_state.m_hCurrentInstanceHandle = AfxGetInstanceHandle();
-    g_module_state.m_hCurrentResourceHandle = AfxGetInstanceHandle();
     m_hInstance = AfxGetInstanceHandle();
     if (g_message_filter_hook == NULL) {
         g_message_filter_hook =

@@ -71,29 +71,34 @@ ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog() : m_lpszTemplateName(NULL), m_nIDHelp(0), m_pParentWnd(NULL) {}
+CDialog::CDialog() : m_lpszTemplateName(NULL), m_pParentWnd(NULL) {}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
+    : m_lpszTemplateName(MAKEINTRESOURCEA(nIDTemplate)), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() {}
 
-INT_PTR CDialog::DoModal() {
-    if (m_lpszTemplateName == NULL || m_hWnd != NULL) {
-        return -1;
-    }
-    // The owner: the parent given, else the innermost modal dialog, else the
-    // main window.
-    HWND owner = m_pParentWnd != NULL ? m_pParentWnd->GetSafeHwnd() : NULL;
+// The owner of a modal run: the parent given, else the innermost modal
+// dialog, else the main window.
+static HWND modal_owner(CWnd* parent, CWnd* dialog) {
+    HWND owner = parent != NULL ? parent->GetSafeHwnd() : NULL;
     if (owner == NULL && !modal_dialogs().empty()) {
         owner = modal_dialogs().back();
     }
     if (owner == NULL) {
         CWnd* main = AfxGetMainWnd();
-        if (main != NULL && main != this) {
+        if (main != NULL && main != dialog) {
             owner = main->GetSafeHwnd();
         }
     }
+    return owner;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (m_lpszTemplateName == NULL || m_hWnd != NULL) {
+        return -1;
+    }
+    HWND owner = modal_owner(m_pParentWnd, this);
     m_hWndOwner = owner;
     m_bOwnerDisabled = owner != NULL && ::IsWindowEnabled(owner);
     if (m_bOwnerDisabled) {
@@ -170,17 +175,12 @@ int CDialog::RunModalLoop() {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        bool aimed = msg.hwnd != NULL && (msg.hwnd == hwnd || ::IsChild(hwnd, msg.hwnd));
-        if (aimed && ::CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
-            continue;
-        }
-        set_filtered_message(aimed ? &msg : NULL);
+        // The dialog's IsDialogMessage, in the pre-translation, calls the
+        // message filter (MSGF_DIALOGBOX) first.
         if (!pretranslate(&msg)) {
-            set_filtered_message(NULL);
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        set_filtered_message(NULL);
     }
     return static_cast<int>(m_nModalResult);
 }

@@ -94,12 +94,6 @@ BOOL walk_pretranslate(MSG* msg);
 void drop_dead_menu_wrappers();
 int menu_wrapper_count();
 
-// The message the modal loop has passed through the filter and is now
-// handling. The system's IsDialogMessage calls the filter for it once more;
-// the application sees each message once.
-void set_filtered_message(const MSG* msg);
-bool is_filtered_message(const MSG* msg);
-
 // Sets the application's names when they are not set yet.
 void set_application_names(CWinApp* app);
 

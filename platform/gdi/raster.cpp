@@ -540,4 +540,30 @@ BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
     return TRUE;
 }
 
+// The rectangle's inside with the brush: its right and bottom edges stay
+// out, as on the platform.
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    std::lock_guard<std::mutex> lock(registry_mutex());
+    dc_object* d = find_dc(dc);
+    brush_object* b = find_as<brush_object>(brush, object_kind::brush);
+    if (d == nullptr || b == nullptr || rect == nullptr) {
+        return 0;
+    }
+    surface to = dc_surface(d);
+    area box;
+    box.left = rect->left;
+    box.top = rect->top;
+    box.right = rect->right;
+    box.bottom = rect->bottom;
+    area visible = intersect(box, dc_drawable(d, to));
+    if (visible.empty() || !to.writable) {
+        return 1;
+    }
+    uint32_t fill = to.mono ? mono_pixel(b->pixel) : b->pixel;
+    for (int64_t y = visible.top; y < visible.bottom; ++y) {
+        fill_run(to.row(static_cast<int>(y)), visible.left, visible.right - 1, fill);
+    }
+    return 1;
+}
+
 }  // extern "C"

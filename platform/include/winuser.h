@@ -37,6 +37,14 @@ extern "C" {
 #define IDYES 6
 #define IDNO 7
 
+// WM_ACTIVATE's states and WM_SIZE's kinds
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
 // Window messages
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -480,6 +488,7 @@ int WINAPI GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flag
 int WINAPI GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int size, UINT flags);
 BOOL WINAPI IsMenu(HMENU menu);
 
+int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 BOOL WINAPI DestroyIcon(HICON icon);

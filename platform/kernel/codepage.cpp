@@ -68,6 +68,32 @@ converter& from_utf16(orvik_kernel::code_page page, std::optional<converter>& sp
                                                   : pick(&converter_set::to_utf8, "UTF-8", "UTF-16LE", spare);
 }
 
+// Single bytes of the platform's table for 932 that iconv's table lacks or
+// maps elsewhere: they convert both ways, and are no error.
+struct single_byte {
+    unsigned char byte;
+    char16_t unit;
+};
+const single_byte k_cp932_extra_bytes[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
+};
+
+const single_byte* extra_byte(unsigned char byte) {
+    for (const single_byte& s : k_cp932_extra_bytes) {
+        if (s.byte == byte)
+            return &s;
+    }
+    return nullptr;
+}
+
+const single_byte* extra_unit(char16_t unit) {
+    for (const single_byte& s : k_cp932_extra_bytes) {
+        if (s.unit == unit)
+            return &s;
+    }
+    return nullptr;
+}
+
 bool is_lead_byte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
@@ -204,6 +230,13 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
     std::optional<converter> spare;
     bool ok = run(to_utf16(page, spare), text, length, bytes,
                   [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
+                      if (page == code_page::cp932) {
+                          if (const single_byte* s = extra_byte(p[0])) {
+                              skip = 1;
+                              replacement = unit_bytes(s->unit);
+                              return true;
+                          }
+                      }
                       if (strict)
                           return false;
                       if (page == code_page::cp932) {
@@ -248,6 +281,13 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
     std::optional<converter> spare;
     return run(from_utf16(page, spare), bytes.data(), bytes.size(), out,
                [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
+                   if (page == code_page::cp932 && left >= 2) {
+                       if (const single_byte* s = extra_unit(static_cast<char16_t>(p[0] | (p[1] << 8)))) {
+                           skip = 2;
+                           replacement.assign(1, static_cast<char>(s->byte));
+                           return true;
+                       }
+                   }
                    if (strict)
                        return false;
                    // A whole pair that the page lacks is one character; a lone

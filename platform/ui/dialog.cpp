@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -108,46 +107,53 @@ bool same_class(const char* a, const char* b) {
     return *a == *b;
 }
 
+QWidget* make_button(QWidget* parent, const ORVIK_DIALOG_ITEM& item) {
+    auto* button = new push_button(parent);
+    set_button_text(button, from_ansi(item.text));
+    // Enter and Tab belong to the dialog's keyboard handling alone.
+    button->setAutoDefault(false);
+    button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// A static control: an icon (which takes the icon's size) or a text.
+QLabel* make_static(QWidget* parent, const ORVIK_DIALOG_ITEM& item, QRect& r, HICON& icon,
+                    window_kind& kind) {
+    auto* label = new QLabel(parent);
+    // Statics take no clicks: they reach the dialog.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setFocusPolicy(Qt::NoFocus);
+    if ((item.style & SS_TYPEMASK) == SS_ICON) {
+        HICON loaded = LoadIconA(GetModuleHandleW(nullptr), MAKEINTRESOURCEA(item.resource_id));
+        QImage image = icon_image(loaded);
+        if (!image.isNull()) {
+            label->setPixmap(QPixmap::fromImage(image));
+            icon = loaded;
+            r.setSize(image.size());
+        }
+        kind = window_kind::static_icon;
+        return label;
+    }
+    label->setText(control_text(from_ansi(item.text), (item.style & SS_NOPREFIX) != 0));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
+                                        : (item.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
+                                                                                 : Qt::AlignLeft));
+    kind = window_kind::static_text;
+    return label;
+}
+
 bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     HICON static_icon = nullptr;
-    QWidget* parent = dialog->widget;
     QWidget* widget = nullptr;
-    window_kind kind;
+    window_kind kind = window_kind::button;
     QRect r = dialog_rect(dialog, item.x, item.y, item.cx, item.cy);
     if (same_class(item.class_name, "BUTTON")) {
-        auto* button = new push_button(parent);
-        set_button_text(button, from_ansi(item.text));
-        // Enter and Tab belong to the dialog's keyboard handling alone.
-        button->setAutoDefault(false);
-        button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-        button->setFocusPolicy(Qt::StrongFocus);
-        widget = button;
-        kind = window_kind::button;
+        widget = make_button(dialog->widget, item);
     } else if (same_class(item.class_name, "STATIC")) {
-        auto* label = new QLabel(parent);
-        // Statics take no clicks: they reach the dialog.
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setFocusPolicy(Qt::NoFocus);
-        if ((item.style & SS_TYPEMASK) == SS_ICON) {
-            HICON icon = LoadIconA(GetModuleHandleW(nullptr), MAKEINTRESOURCEA(item.resource_id));
-            QImage image = icon_image(icon);
-            if (!image.isNull()) {
-                label->setPixmap(QPixmap::fromImage(image));
-                static_icon = icon;
-                // An icon control takes the icon's size.
-                r.setSize(image.size());
-            }
-            kind = window_kind::static_icon;
-        } else {
-            label->setText(control_text(from_ansi(item.text), (item.style & SS_NOPREFIX) != 0));
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignTop | ((item.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
-                                                : (item.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
-                                                                                         : Qt::AlignLeft));
-            kind = window_kind::static_text;
-        }
-        widget = label;
+        widget = make_static(dialog->widget, item, r, static_icon, kind);
     } else {
         return false;
     }
@@ -161,6 +167,7 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->text = from_ansi(item.text);
     c->icon_big = static_icon;
     c->proc = control_procedure(kind, dialog->unicode);
+    remember_geometry(c);
     c->unicode = dialog->unicode;
     dialog->children.push_back(c);
     if (kind == window_kind::button) {
@@ -237,6 +244,51 @@ void track_focus_marks() {
         });
 }
 
+namespace {
+
+// The decorations the style asks for and no others: the window manager would
+// otherwise add its defaults.
+Qt::WindowFlags window_flags(const ORVIK_DIALOG_TEMPLATE* t, bool owned) {
+    Qt::WindowFlags flags = (t->ex_style & WS_EX_APPWINDOW) || !owned ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if ((t->style & WS_CAPTION) != WS_CAPTION) {
+        return flags | Qt::FramelessWindowHint;
+    }
+    flags |= Qt::WindowTitleHint;
+    if (t->style & WS_SYSMENU) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (t->style & WS_MINIMIZEBOX) {
+            flags |= Qt::WindowMinimizeButtonHint;
+        }
+        if (t->style & WS_MAXIMIZEBOX) {
+            flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    return flags;
+}
+
+// The template places the outer window: on the screen, or from the owner's
+// client area; centred when asked. Returns the client rectangle.
+QRect place_from_template(ui_window* w, const ORVIK_DIALOG_TEMPLATE* t, ui_window* owner) {
+    QWidget* owner_widget = owner != nullptr ? owner->widget.data() : nullptr;
+    QRect client = dialog_rect(w, t->x, t->y, t->cx, t->cy);
+    frame_metrics m = frame_of(w);
+    QPoint origin(0, 0);
+    if (owner != nullptr && !(t->style & DS_ABSALIGN)) {
+        origin = client_origin(owner);
+    }
+    QPoint outer = origin + client.topLeft();
+    if (t->style & DS_CENTER) {
+        outer = centred_position(
+            owner_widget, QSize(client.width() + m.left + m.right, client.height() + m.top + m.bottom));
+    }
+    place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
+    remember_geometry(w);
+    return client;
+}
+
+}  // namespace
+
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     ui_window* owner_window = find_window(owner);
     QWidget* owner_widget = owner_window != nullptr ? owner_window->widget.data() : nullptr;
@@ -249,25 +301,7 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     w->unicode = unicode;
     w->proc = unicode ? &DefDlgProcW : &DefDlgProcA;
 
-    Qt::WindowFlags flags =
-        (t->ex_style & WS_EX_APPWINDOW) || owner_widget == nullptr ? Qt::Window : Qt::Dialog;
-    // The decorations the style asks for and no others: the window manager
-    // would otherwise add its defaults.
-    flags |= Qt::CustomizeWindowHint;
-    if ((t->style & WS_CAPTION) == WS_CAPTION) {
-        flags |= Qt::WindowTitleHint;
-        if (t->style & WS_SYSMENU) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (t->style & WS_MINIMIZEBOX) {
-                flags |= Qt::WindowMinimizeButtonHint;
-            }
-            if (t->style & WS_MAXIMIZEBOX) {
-                flags |= Qt::WindowMaximizeButtonHint;
-            }
-        }
-    } else {
-        flags |= Qt::FramelessWindowHint;
-    }
+    Qt::WindowFlags flags = window_flags(t, owner_widget != nullptr);
     if (owner_widget != nullptr) {
         widget->setParent(owner_widget, flags);
     } else {
@@ -277,27 +311,7 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
 
     set_font(w, t);
     widget->setFont(w->font);
-    QRect client = dialog_rect(w, t->x, t->y, t->cx, t->cy);
-    frame_metrics m = frame_of(w);
-    // The template places the outer window: on the screen, or from the
-    // owner's client area; centred when asked.
-    QPoint origin(0, 0);
-    if (owner_window != nullptr && !(t->style & DS_ABSALIGN)) {
-        POINT p = {0, 0};
-        ClientToScreen(owner, &p);
-        origin = QPoint(p.x, p.y);
-    }
-    QPoint outer = origin + client.topLeft();
-    if (t->style & DS_CENTER) {
-        QRect area = owner_widget != nullptr ? owner_widget->frameGeometry()
-                     : QGuiApplication::primaryScreen() != nullptr
-                         ? QGuiApplication::primaryScreen()->geometry()
-                         : QRect(0, 0, 0, 0);
-        int outer_w = client.width() + m.left + m.right;
-        int outer_h = client.height() + m.top + m.bottom;
-        outer = QPoint(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
-    }
-    place_top_level(w, QRect(outer.x() + m.left, outer.y() + m.top, client.width(), client.height()));
+    QRect client = place_from_template(w, t, owner_window);
 
     for (int i = 0; i < t->item_count; ++i) {
         if (!add_control(w, t->items[i])) {
@@ -313,29 +327,29 @@ HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, bool unicode) {
     return w->handle;
 }
 
-void destroy_window(ui_window* w) {
-    HWND handle = w->handle;
-    if (w->destroying) {
-        return;
-    }
-    w->destroying = true;
-    if (test_hooks* h = hooks()) {
-        if (h->destroying) {
-            h->destroying(handle);
+namespace {
+
+// The top-level windows `owner` owns, in the order they were made.
+std::vector<HWND> owned_windows(HWND owner) {
+    std::vector<HWND> out;
+    for (HWND h : top_level_windows()) {
+        ui_window* w = find_window(h);
+        if (w != nullptr && w->owner == owner && w->kind != window_kind::menu) {
+            out.push_back(h);
         }
     }
-    w = find_window(handle);
-    if (w == nullptr) {
-        return;
-    }
-    if (IsWindowVisible(handle)) {
-        ShowWindow(handle, SW_HIDE);
-    }
+    return out;
+}
+
+// WM_DESTROY goes to the window before its children, WM_NCDESTROY to the
+// children before the window.
+void send_destroy_messages(HWND handle) {
     std::vector<HWND> children;
-    for (ui_window* c : w->children) {
-        children.push_back(c->handle);
+    if (ui_window* w = find_window(handle)) {
+        for (ui_window* c : w->children) {
+            children.push_back(c->handle);
+        }
     }
-    // WM_DESTROY goes to the window before its children, WM_NCDESTROY after.
     SendMessageW(handle, WM_DESTROY, 0, 0);
     for (HWND c : children) {
         SendMessageW(c, WM_DESTROY, 0, 0);
@@ -348,12 +362,42 @@ void destroy_window(ui_window* w) {
         drop_messages(c);
         kill_window_timers(c);
     }
+}
+
+}  // namespace
+
+void destroy_window(ui_window* w) {
+    if (w->destroying || !w->alive) {
+        return;
+    }
+    HWND handle = w->handle;
+    busy_guard guard(w);
+    w->destroying = true;
+    if (test_hooks* h = hooks()) {
+        if (h->destroying) {
+            h->destroying(handle);
+        }
+    }
+    if (!w->alive) {
+        return;
+    }
+    // Hidden without WM_SHOWWINDOW, as the platform hides a window it destroys.
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    if (w->widget != nullptr) {
+        w->widget->hide();
+    }
+    // The windows it owns go first, each whole.
+    for (HWND owned : owned_windows(handle)) {
+        if (ui_window* o = find_window(owned)) {
+            destroy_window(o);
+        }
+    }
+    send_destroy_messages(handle);
     auto& stack = modal_stack();
     stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());
     // A loop waiting for this window's end looks again.
     PostMessageW(nullptr, WM_NULL, 0, 0);
-    w = find_window(handle);
-    if (w != nullptr) {
+    if (w->alive) {
         covered_focus covered = w->covered;
         remove_window(w);
         give_back_focus(covered);
@@ -383,9 +427,8 @@ void give_back_focus(const covered_focus& covered) {
     if (!top->isVisible()) {
         return;
     }
-    // A modal window still open over it keeps the activation.
-    const std::vector<HWND>& stack = modal_stack();
-    if (!stack.empty() && stack.back() != covered.window && IsWindowVisible(stack.back())) {
+    // A window a modal one still shuts out takes no activation.
+    if (!IsWindowEnabled(covered.window)) {
         return;
     }
     HWND focus = nullptr;

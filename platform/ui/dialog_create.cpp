@@ -8,6 +8,9 @@ namespace orvik_ui {
 
 namespace {
 
+// Set while DialogBox makes its dialog, having disabled the owner for it.
+bool g_modal_owner_disabled = false;
+
 HWND create_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
     if (name == nullptr || !IS_INTRESOURCE(name)) {
         SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND: templates are found by number
@@ -21,9 +24,23 @@ HWND create_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unico
     return create_dialog_param(t, owner, proc, param, unicode);
 }
 
+// The owner is shut out before the dialog is made, so that the dialog is
+// modal from its first show.
 INT_PTR dialog_box_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
+    bool disable = owner != nullptr && IsWindowEnabled(owner);
+    if (disable) {
+        EnableWindow(owner, FALSE);
+    }
+    g_modal_owner_disabled = disable;
     HWND dialog = create_from(name, owner, proc, param, unicode);
-    return dialog != nullptr ? dialog_box(dialog, owner) : -1;
+    g_modal_owner_disabled = false;
+    if (dialog == nullptr) {
+        if (disable) {
+            EnableWindow(owner, TRUE);
+        }
+        return -1;
+    }
+    return dialog_box(dialog, owner);
 }
 
 }  // namespace
@@ -37,6 +54,7 @@ HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC pro
     ui_window* w = find_window(handle);
     w->dialog_proc = proc;
     w->dialog_unicode = unicode;
+    w->owner_disabled = g_modal_owner_disabled;
     // The dialog's font: to every control, then to the dialog itself.
     if (t->style & DS_SETFONT) {
         static uintptr_t next_font = 0x30010;
@@ -75,11 +93,8 @@ HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC pro
 }
 
 INT_PTR dialog_box(HWND dialog, HWND owner) {
-    bool disabled_owner = owner != nullptr && IsWindowEnabled(owner);
-    if (disabled_owner) {
-        EnableWindow(owner, FALSE);
-    }
     ui_window* w = find_window(dialog);
+    bool owner_disabled = w != nullptr && w->owner_disabled;
     if (w != nullptr && !w->ended && !IsWindowVisible(dialog)) {
         ShowWindow(dialog, SW_SHOW);
     }
@@ -97,16 +112,18 @@ INT_PTR dialog_box(HWND dialog, HWND owner) {
         if (!next_message(&msg)) {
             break;
         }
-        bool for_dialog = msg.hwnd == dialog || IsChild(dialog, msg.hwnd);
-        if (for_dialog && CallMsgFilterW(&msg, MSGF_DIALOGBOX)) {
-            continue;
-        }
         if (!IsDialogMessageW(dialog, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
-    if (disabled_owner) {
+    // EndDialog has enabled the owner already, unless the dialog went
+    // another way.
+    w = find_window(dialog);
+    if (owner_disabled && (w == nullptr || w->owner_disabled)) {
+        if (w != nullptr) {
+            w->owner_disabled = false;
+        }
         EnableWindow(owner, TRUE);
     }
     if (IsWindow(dialog)) {
@@ -121,7 +138,13 @@ void dialog_first_shown(ui_window* w) {
     }
     w->shown_once = true;
     HWND handle = w->handle;
-    modal_stack().push_back(handle);
+    // A dialog that shuts its owner out (or has none to leave usable) runs
+    // modally; a modeless one is no modal window.
+    if (w->owner == nullptr || w->owner_disabled || !IsWindowEnabled(w->owner)) {
+        modal_stack().push_back(handle);
+    } else {
+        return;
+    }
     if (test_hooks* h = hooks()) {
         if (h->dialog_shown) {
             h->dialog_shown(w->dialog_template->id);

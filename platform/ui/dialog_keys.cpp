@@ -28,6 +28,80 @@ void press_default(ui_window* dialog) {
     send_command(handle, id);
 }
 
+// A control that takes no characters leaves them to the mnemonics.
+bool click_mnemonic(ui_window* d, WPARAM character) {
+    ui_window* b = mnemonic_button(d, QChar(static_cast<char16_t>(character)).toUpper().unicode());
+    if (b == nullptr) {
+        return false;
+    }
+    SendMessageW(b->handle, BM_CLICK, 0, 0);
+    return true;
+}
+
+// The dialog's own use of a key: true when it took the key.
+bool dialog_key(ui_window* d, const MSG* msg, LRESULT code) {
+    switch (msg->wParam) {
+        case VK_TAB:
+            if (code & DLGC_WANTTAB) {
+                return false;
+            }
+            move_focus(d, GetKeyState(VK_SHIFT) < 0);  // the high bit: held
+            return true;
+        case VK_RETURN:
+            press_default(d);
+            return true;
+        case VK_ESCAPE:
+            send_command(d->handle, IDCANCEL);
+            return true;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+            // Keys aimed at the dialog itself (it has no control to focus)
+            // reach its client area.
+            if ((code & DLGC_WANTARROWS) || msg->hwnd == d->handle) {
+                return false;
+            }
+            move_in_group(d, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The dialog's handling of one message of its windows: true when it took it.
+// The control can destroy the dialog while it answers WM_GETDLGCODE; the
+// caller's guard keeps `d` readable, and a dialog that is gone takes the key.
+bool dialog_handles(ui_window* d, MSG* msg) {
+    switch (msg->message) {
+        case WM_KEYDOWN: {
+            LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+            if (!d->alive) {
+                return true;
+            }
+            return !(code & DLGC_WANTMESSAGE) && dialog_key(d, msg, code);
+        }
+        case WM_CHAR: {
+            LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+            if (!d->alive) {
+                return true;
+            }
+            if (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) {
+                return false;
+            }
+            // The characters of Tab, Enter and Escape: their key did the work.
+            if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == '\x1b') {
+                return true;
+            }
+            return click_mnemonic(d, msg->wParam);
+        }
+        case WM_SYSCHAR:
+            return click_mnemonic(d, msg->wParam);
+        default:
+            return false;
+    }
+}
+
 BOOL is_dialog_message(HWND dialog, LPMSG msg, bool unicode) {
     ui_window* d = find_window(dialog);
     if (d == nullptr || d->kind != window_kind::dialog || msg == nullptr) {
@@ -36,68 +110,13 @@ BOOL is_dialog_message(HWND dialog, LPMSG msg, bool unicode) {
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) {
         return FALSE;
     }
-    HWND target = msg->hwnd;
-    switch (msg->message) {
-        case WM_KEYDOWN: {
-            LRESULT code = SendMessageW(target, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-            if (code & DLGC_WANTMESSAGE) {
-                break;
-            }
-            switch (msg->wParam) {
-                case VK_TAB:
-                    if (code & DLGC_WANTTAB) {
-                        break;
-                    }
-                    move_focus(d, GetKeyState(VK_SHIFT) < 0);  // the high bit: held
-                    return TRUE;
-                case VK_RETURN:
-                    press_default(d);
-                    return TRUE;
-                case VK_ESCAPE:
-                    send_command(dialog, IDCANCEL);
-                    return TRUE;
-                case VK_LEFT:
-                case VK_UP:
-                case VK_RIGHT:
-                case VK_DOWN:
-                    // Keys aimed at the dialog itself (it has no control to
-                    // focus) reach its client area.
-                    if ((code & DLGC_WANTARROWS) || target == dialog) {
-                        break;
-                    }
-                    move_in_group(d, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
-                    return TRUE;
-                default:
-                    break;
-            }
-            break;
-        }
-        case WM_CHAR: {
-            LRESULT code = SendMessageW(target, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-            if (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) {
-                break;
-            }
-            // The characters of Tab, Enter and Escape: their key did the work.
-            if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == '\x1b') {
-                return TRUE;
-            }
-            // A control that takes no characters leaves them to the mnemonics.
-            if (ui_window* b =
-                    mnemonic_button(d, QChar(static_cast<char16_t>(msg->wParam)).toUpper().unicode())) {
-                SendMessageW(b->handle, BM_CLICK, 0, 0);
-                return TRUE;
-            }
-            break;
-        }
-        case WM_SYSCHAR:
-            if (ui_window* b =
-                    mnemonic_button(d, QChar(static_cast<char16_t>(msg->wParam)).toUpper().unicode())) {
-                SendMessageW(b->handle, BM_CLICK, 0, 0);
-                return TRUE;
-            }
-            break;
-        default:
-            break;
+    busy_guard guard(d);
+    // The message filter first (MSGF_DIALOGBOX), as the system's does.
+    if (CallMsgFilterW(msg, MSGF_DIALOGBOX) || !d->alive) {
+        return TRUE;
+    }
+    if (dialog_handles(d, msg) || !d->alive) {
+        return TRUE;
     }
     TranslateMessage(msg);
     if (unicode) {

@@ -37,6 +37,8 @@ LRESULT def_dlg_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bo
     }
     if (DLGPROC proc = w->dialog_proc) {
         bool proc_unicode = w->dialog_unicode;
+        // A result the procedure set for an earlier message is not this one's.
+        w->msg_result = 0;
         LRESULT r = call_procedure(reinterpret_cast<WNDPROC>(proc), proc_unicode, unicode, handle, message,
                                    wparam, lparam);
         w = find_window(handle);
@@ -48,6 +50,19 @@ LRESULT def_dlg_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bo
         }
     }
     return default_dialog_handling(w, message, wparam, lparam, unicode);
+}
+
+// WM_NEXTDLGCTL: the control wParam names (lParam's low word set), else the
+// next tab stop (wParam 0) or the previous one.
+void next_dialog_control(ui_window* w, WPARAM wparam, LPARAM lparam) {
+    if (LOWORD(lparam) == 0) {
+        move_focus(w, wparam != 0);
+        return;
+    }
+    ui_window* c = find_window(reinterpret_cast<HWND>(wparam));
+    if (c != nullptr && c->parent == w) {
+        SetFocus(c->handle);
+    }
 }
 
 }  // namespace
@@ -72,15 +87,20 @@ LRESULT default_dialog_handling(ui_window* w, UINT message, WPARAM wparam, LPARA
         case WM_INITDIALOG:
             return TRUE;
         case WM_CLOSE: {
-            // The close box cancels, unless Cancel is there and disabled.
+            // The close box cancels, unless Cancel is there and disabled; the
+            // command comes as a posted message.
             HWND cancel = GetDlgItem(handle, IDCANCEL);
             if (cancel != nullptr && !IsWindowEnabled(cancel)) {
                 MessageBeep(0);
                 return 0;
             }
-            send_command(handle, IDCANCEL);
+            PostMessageW(handle, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(cancel));
             return 0;
         }
+        case WM_NEXTDLGCTL:
+            next_dialog_control(w, wparam, lparam);
+            return 0;
         case WM_GETDLGCODE:
             return 0;
         case WM_SETFONT:
@@ -127,6 +147,16 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
     }
     w->ended = true;
     w->result = result;
+    // The owner DialogBox disabled comes back before the dialog hides, so
+    // that the activation can go back to it.
+    if (w->owner_disabled) {
+        w->owner_disabled = false;
+        EnableWindow(w->owner, TRUE);
+        w = find_window(dialog);
+        if (w == nullptr) {
+            return TRUE;
+        }
+    }
     // The dialog's loop ends at its next message (one is posted to wake it);
     // a dialog no loop runs is hidden.
     if (IsWindowVisible(dialog)) {

@@ -110,7 +110,7 @@ bool handle_key(QWidget* receiver, QKeyEvent* e) {
     }
     bool press = e->type() == QEvent::KeyPress;
     g_modifiers = e->modifiers();
-    UINT vk = virtual_key(e->key(), e->modifiers(), e->nativeScanCode(), nullptr, nullptr);
+    UINT vk = virtual_key(e->key(), e->modifiers());
     if (vk == 0) {
         return is_dialog_family(target);
     }

@@ -129,7 +129,7 @@ LPARAM key_lparam(UINT vk, bool press, bool repeat, bool alt) {
 
 }  // namespace
 
-UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32, UINT* scan_code, bool* extended) {
+UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers) {
     UINT vk = 0;
     if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
         vk = static_cast<UINT>(qt_key);
@@ -155,13 +155,6 @@ UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32, UINT* sca
                 break;
             }
         }
-    }
-    UINT scan = scan_code_of(vk);
-    if (scan_code != nullptr) {
-        *scan_code = scan & 0xFF;
-    }
-    if (extended != nullptr) {
-        *extended = (scan & kExtendedScanCode) != 0;
     }
     return vk;
 }

@@ -85,6 +85,103 @@ LRESULT CALLBACK message_box_proc(HWND handle, UINT message, WPARAM wparam, LPAR
     return DefWindowProcW(handle, message, wparam, lparam);
 }
 
+struct box_buttons {
+    std::vector<std::pair<QAbstractButton*, int>> ids;
+    int escape_id = 0;  // 0: the box cannot be dismissed
+};
+
+// The box, its text and its buttons, in the dialogs' font.
+QMessageBox* make_box(QWidget* parent, const QString& body, const QString& caption_text, UINT type,
+                      box_buttons& buttons) {
+    auto* box = new QMessageBox(parent);
+    // The platform's message font, the dialogs' own: digits and kana of one
+    // text then come from the same face.
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPointSize(9);
+    box->setFont(font);
+    box->setWindowTitle(caption_text);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(body);
+    box->setIcon(icon_for(type));
+    for (const button_def& def : buttons_for(type)) {
+        QPushButton* b = box->addButton(QString::fromUtf8(def.text), def.role);
+        buttons.ids.push_back({b, def.id});
+        b->setProperty("orvik_id", def.id);
+        if (def.id == IDCANCEL) {
+            buttons.escape_id = def.id;
+        }
+    }
+    box->setDefaultButton(static_cast<QPushButton*>(buttons.ids.front().first));
+    // A box with OK alone closes with OK on Escape too, as on the platform;
+    // one without Cancel (or OK alone) cannot be dismissed at all.
+    if ((type & MB_TYPEMASK) == MB_OK) {
+        buttons.escape_id = IDOK;
+    }
+    for (const auto& entry : buttons.ids) {
+        if (entry.second == buttons.escape_id) {
+            box->setEscapeButton(entry.first);
+        }
+    }
+    if (buttons.escape_id == 0) {
+        box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    }
+    box->setProperty("orvik_escapable", buttons.escape_id != 0);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+// The box at its own size, centred over its owner (else the screen), so that
+// an activation hook sees the rectangle it will have.
+void lay_out(QMessageBox* box, QWidget* parent) {
+    box->adjustSize();
+    box->move(centred_position(parent, box->size()));
+}
+
+void announce_to_seam(QMessageBox* box, HWND handle) {
+    test_hooks* h = hooks();
+    if (h == nullptr || !h->modal_shown) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        box,
+        [handle]() {
+            ui_window* shown = find_window(handle);
+            test_hooks* later = hooks();
+            if (shown != nullptr && later != nullptr && later->modal_shown) {
+                later->modal_shown(shown);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The box's own modal loop, as the platform's: every message of the thread
+// is dispatched meanwhile, after the message filter (MSGF_MESSAGEBOX); the
+// box's own keys are Qt's, after the filter too.
+void run_box(QPointer<QMessageBox> box, const bool& done) {
+    while (!done && box != nullptr) {
+        MSG msg;
+        if (!next_message(&msg)) {
+            break;
+        }
+        if (!CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+int answer_of(const QMessageBox* box, const box_buttons& buttons) {
+    int result = buttons.escape_id != 0 ? buttons.escape_id : buttons.ids.front().second;
+    if (box != nullptr) {
+        for (const auto& entry : buttons.ids) {
+            if (entry.first == box->clickedButton()) {
+                result = entry.second;
+            }
+        }
+    }
+    return result;
+}
+
 int message_box(HWND owner, const QString& body, const QString& caption_text, UINT type) {
     if (test_hooks* h = hooks()) {
         if (h->message_box) {
@@ -98,93 +195,43 @@ int message_box(HWND owner, const QString& body, const QString& caption_text, UI
     ui_window* owner_window = find_window(owner);
     QWidget* parent =
         owner_window != nullptr && owner_window->widget != nullptr ? owner_window->widget->window() : nullptr;
-    QPointer<QMessageBox> box = new QMessageBox(parent);
-    // The platform's message font, the dialogs' own: digits and kana of one
-    // text then come from the same face.
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPointSize(9);
-    box->setFont(font);
-    box->setWindowTitle(caption_text);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(body);
-    box->setIcon(icon_for(type));
-    std::vector<button_def> defs = buttons_for(type);
-    std::vector<std::pair<QAbstractButton*, int>> ids;
-    int escape_id = 0;
-    for (const button_def& def : defs) {
-        QPushButton* b = box->addButton(QString::fromUtf8(def.text), def.role);
-        ids.push_back({b, def.id});
-        b->setProperty("orvik_id", def.id);
-        if (def.id == IDCANCEL) {
-            escape_id = def.id;
-        }
-    }
-    box->setDefaultButton(static_cast<QPushButton*>(ids.front().first));
-    // A box with OK alone closes with OK on Escape too, as on the platform;
-    // one without Cancel (or OK alone) cannot be dismissed at all.
-    if ((type & MB_TYPEMASK) == MB_OK) {
-        escape_id = IDOK;
-    }
-    for (const auto& entry : ids) {
-        if (entry.second == escape_id) {
-            box->setEscapeButton(entry.first);
-        }
-    }
-    if (escape_id == 0) {
-        box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    }
-    box->setProperty("orvik_escapable", escape_id != 0);
-    box->setWindowModality(Qt::ApplicationModal);
+    // The owner's window takes no input while the box runs, as under a modal dialog.
+    HWND shut_out = owner_window != nullptr ? top_of(owner_window)->handle : nullptr;
+    bool disabled = shut_out != nullptr && IsWindowEnabled(shut_out);
+    box_buttons buttons;
+    QPointer<QMessageBox> box = make_box(parent, body, caption_text, type, buttons);
     ui_window* w = add_window(window_kind::message_box, box);
     w->owner = owner_window != nullptr ? owner : nullptr;
+    w->proc = &message_box_proc;
+    w->unicode = true;
     HWND handle = w->handle;
     modal_stack().push_back(handle);
-    if (test_hooks* h = hooks()) {
-        if (h->modal_shown) {
-            QMetaObject::invokeMethod(
-                box,
-                [handle]() {
-                    ui_window* shown = find_window(handle);
-                    test_hooks* later = hooks();
-                    if (shown != nullptr && later != nullptr && later->modal_shown) {
-                        later->modal_shown(shown);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    // The box's own modal loop, as the platform's: every message of the
-    // thread is dispatched meanwhile, after the message filter
-    // (MSGF_MESSAGEBOX); the box's own keys are Qt's, after the filter too.
+    announce_to_seam(box, handle);
     bool done = false;
+    // The owner comes back as the box is answered, before it hides.
+    QObject::connect(box, &QMessageBox::buttonClicked, [&disabled, shut_out]() {
+        if (disabled) {
+            disabled = false;
+            EnableWindow(shut_out, TRUE);
+        }
+    });
     QObject::connect(box, &QDialog::finished, [&done]() {
         done = true;
         PostMessageW(nullptr, WM_NULL, 0, 0);  // wakes the loop
     });
-    w = find_window(handle);
-    w->proc = &message_box_proc;
-    w->unicode = true;
+    if (disabled) {
+        EnableWindow(shut_out, FALSE);
+    }
+    lay_out(box, parent);
     // The box is shown whatever a CBT hook answers: it is the platform's own.
     cbt_refuses_activation(handle, GetActiveWindow());
-    box->show();
-    while (!done && box != nullptr) {
-        MSG msg;
-        if (!next_message(&msg)) {
-            break;
-        }
-        if (!CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    int result = escape_id != 0 ? escape_id : ids.front().second;
     if (box != nullptr) {
-        QAbstractButton* clicked = box->clickedButton();
-        for (const auto& entry : ids) {
-            if (entry.first == clicked) {
-                result = entry.second;
-            }
-        }
+        box->show();
+    }
+    run_box(box, done);
+    int result = answer_of(box, buttons);
+    if (disabled) {
+        EnableWindow(shut_out, TRUE);
     }
     auto& stack = modal_stack();
     stack.erase(std::remove(stack.begin(), stack.end(), handle), stack.end());

@@ -7,7 +7,9 @@
 // (a push button is pressed by space or the mouse and clicks on release).
 // SendMessage calls the procedure at once. A dialog is a top-level widget
 // that paints from its back buffer; its controls are Qt widgets used for
-// their looks only (they get no input of their own). Message boxes and menus
+// their looks only (they get no input of their own). A dialog's loop hands
+// each message to IsDialogMessage, which calls the message filter
+// (MSGF_DIALOGBOX) before its own keyboard handling. Message boxes and menus
 // are Qt's own modal windows: their keys go to Qt after the message filter
 // hooks (MSGF_MESSAGEBOX, MSGF_MENU); while they run, the thread's messages
 // keep being dispatched (a message box runs a GetMessage loop, a menu or the
@@ -82,6 +84,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Focus moves only through the dialog's own keyboard handling.
     bool focusNextPrevChild(bool next) override;
@@ -100,7 +104,8 @@ struct ui_window {
     WNDPROC proc = nullptr;  // GWLP_WNDPROC
     bool unicode = false;    // the procedure takes UTF-16 texts
     LONG_PTR user_data = 0;  // GWLP_USERDATA
-    int busy = 0;            // event handlers of this window running
+    int busy = 0;            // calls holding this record (see busy_guard)
+    bool alive = true;       // false once destroyed: the handle is invalid
 
     // Dialogs
     const ORVIK_DIALOG_TEMPLATE* dialog_template = nullptr;
@@ -122,7 +127,11 @@ struct ui_window {
     INT_PTR result = 0;  // EndDialog's
     HICON icon_big = nullptr;
     HICON icon_small = nullptr;
-    covered_focus covered;  // while the dialog runs modally
+    covered_focus covered;        // while the dialog runs modally
+    bool owner_disabled = false;  // DialogBox disabled the owner for the run
+    // What WM_MOVE and WM_SIZE told the window last.
+    QPoint sent_origin;
+    QSize sent_size;
 
     // Painting: the back buffer the client area shows, and the update region.
     // Shared with the paint contexts drawing on it, which may outlive it.
@@ -140,7 +149,7 @@ ui_window* find_window(const QObject* object);
 ui_window* window_of_widget(const QWidget* widget);
 ui_window* add_window(window_kind kind, QWidget* widget);
 // Takes the window and its controls out of the registry; widgets are deleted
-// at once or, while one of their handlers runs, later.
+// at once or, while a call holds one of their records, later.
 void remove_window(ui_window* w);
 int live_window_count();
 
@@ -213,8 +222,9 @@ void send_command(HWND dialog, int id);
 void move_focus(ui_window* dialog, bool backwards);
 // The arrow keys: the next (or previous) control of the focused one's group.
 void move_in_group(ui_window* dialog, bool backwards);
-// The modal windows open (dialogs made from templates and message boxes),
-// innermost last.
+// The modal windows open, innermost last: message boxes, and dialogs made
+// from templates that shut their owner out when first shown (or have none);
+// a modeless dialog is none.
 std::vector<HWND>& modal_stack();
 // The top-level window of `w` (itself for a top-level one).
 ui_window* top_of(ui_window* w);
@@ -247,8 +257,18 @@ QRect rect_of(const RECT& r);
 RECT rect_of(const QRect& r);
 // Top-left of the client area on the screen.
 QPoint client_origin(const ui_window* w);
+// Where a top-level window of outer size `outer` goes to be centred over
+// `over`'s frame, else over the screen: the one place windows are centred.
+QPoint centred_position(const QWidget* over, QSize outer);
 // Sets a top-level window's client area on the screen.
 void place_top_level(ui_window* w, const QRect& client);
+// WM_MOVE and WM_SIZE for what changed since they were sent last;
+// remember_geometry takes the window's place as told without telling it.
+void notify_geometry(ui_window* w);
+void remember_geometry(ui_window* w);
+// WM_ACTIVATE to the window that lost the activation, then to the one that
+// has it now, once the toolkit's active window has changed.
+void notify_activation();
 struct frame_metrics {
     int left, top, right, bottom;
 };
@@ -299,9 +319,8 @@ void install_input_filter();
 // Keeps the focus and each dialog's default push button marked on screen
 // while the focus moves.
 void track_focus_marks();
-// Virtual key and scan code of a Qt key, 0 when the platform has none.
-UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers, quint32 native_scan_code, UINT* scan_code,
-                 bool* extended);
+// The virtual key of a Qt key, 0 when the platform has none.
+UINT virtual_key(int qt_key, Qt::KeyboardModifiers modifiers);
 // The key message of a Qt key event for `target`, all but its cursor position.
 MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
@@ -328,14 +347,18 @@ void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
 
-// Guards a window's event handler so that the window is not deleted under it.
+// Held by every call that keeps a window's record across a call that may
+// destroy the window: the record (alive false by then) and its widget stay
+// until the last guard goes.
 class busy_guard {
 public:
     explicit busy_guard(ui_window* w);
     ~busy_guard();
+    busy_guard(const busy_guard&) = delete;
+    busy_guard& operator=(const busy_guard&) = delete;
 
 private:
-    HWND m_handle;
+    ui_window* m_window;
 };
 
 }  // namespace orvik_ui

@@ -34,6 +34,28 @@ UINT mnemonic_of(const QString& text) {
     return 0;
 }
 
+namespace {
+
+HWND g_told_active = nullptr;
+
+}  // namespace
+
+void notify_activation() {
+    HWND now = GetActiveWindow();
+    HWND before = g_told_active;
+    if (now == before) {
+        return;
+    }
+    g_told_active = now;
+    if (IsWindow(before)) {
+        SendMessageW(before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
+    }
+    if (IsWindow(now) && GetActiveWindow() == now) {
+        SendMessageW(now, WM_ACTIVATE, WA_ACTIVE,
+                     reinterpret_cast<LPARAM>(IsWindow(before) ? before : nullptr));
+    }
+}
+
 }  // namespace orvik_ui
 
 using namespace orvik_ui;
@@ -85,6 +107,9 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     } else {
         w->style |= WS_DISABLED;
     }
+    if (was_disabled != (enable == FALSE)) {
+        SendMessageW(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    }
     return was_disabled;
 }
 
@@ -93,7 +118,14 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
     if (w == nullptr || w->widget == nullptr) {
         return FALSE;
     }
-    BOOL was_visible = w->widget->isVisible();
+    BOOL was_visible = (w->style & WS_VISIBLE) != 0 && w->widget->isVisible();
+    if (was_visible != (command != SW_HIDE)) {
+        SendMessageW(handle, WM_SHOWWINDOW, command != SW_HIDE ? TRUE : FALSE, 0);
+        w = find_window(handle);
+        if (w == nullptr || w->widget == nullptr) {
+            return was_visible;
+        }
+    }
     if (command != SW_HIDE && w->kind == window_kind::dialog && !w->shown_once) {
         w->covered = remember_focus(w->owner);
     }
@@ -285,6 +317,16 @@ HWND WINAPI SetFocus(HWND handle) {
     HWND previous = GetFocus();
     ui_window* w = find_window(handle);
     if (w != nullptr && w->widget != nullptr) {
+        // The focus goes to the active window: a control of another one
+        // activates it first.
+        HWND top = top_of(w)->handle;
+        if (top != GetActiveWindow()) {
+            SetActiveWindow(top);
+            w = find_window(handle);
+            if (w == nullptr || w->widget == nullptr) {
+                return previous;
+            }
+        }
         w->widget->setFocus(Qt::OtherFocusReason);
     } else if (handle == nullptr && QApplication::focusWidget() != nullptr) {
         QApplication::focusWidget()->clearFocus();

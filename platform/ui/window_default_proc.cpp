@@ -13,11 +13,23 @@ namespace {
 // The platform keeps the low four bits of a system command for itself.
 const WPARAM kSystemCommandMask = 0xFFF0;
 
-// The default erase: the window's face colour over its client area, through
-// the context given (a paint context clips it to the update rectangle).
+// The default erase: the brush the dialog's WM_CTLCOLORDLG gives, else the
+// window's face colour, over its client area, through the context given (a
+// paint context clips it to the update rectangle).
 BOOL erase_background(ui_window* w, HDC dc) {
     QRect client = client_rect(w);
     if (dc == nullptr || client.isEmpty()) {
+        return FALSE;
+    }
+    HWND handle = w->handle;
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(handle, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(handle)));
+    if (brush != nullptr) {
+        RECT r = rect_of(client);
+        return FillRect(dc, &r, brush) != 0;
+    }
+    w = find_window(handle);
+    if (w == nullptr) {
         return FALSE;
     }
     QColor face = face_color(w);
@@ -125,12 +137,10 @@ void set_window_text(ui_window* w, const QString& text) {
     }
 }
 
-LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
-    ui_window* w = find_window(handle);
-    if (w == nullptr) {
-        return 0;
-    }
-    bool dialog = w->kind == window_kind::dialog;
+namespace {
+
+// WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH, in the sender's units.
+LRESULT text_message(ui_window* w, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
     switch (message) {
         case WM_SETTEXT:
             set_window_text(w, unicode ? from_wide(reinterpret_cast<const WCHAR*>(lparam))
@@ -141,10 +151,35 @@ LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
                                            static_cast<int>(wparam))
                            : copy_text_out(window_text(w), reinterpret_cast<char*>(lparam),
                                            static_cast<int>(wparam));
-        case WM_GETTEXTLENGTH: {
+        default: {
             QString text = window_text(w);
             return unicode ? static_cast<LRESULT>(text.size()) : static_cast<LRESULT>(to_ansi(text).size());
         }
+    }
+}
+
+// WM_SETICON: the previous icon of that size.
+HICON set_icon(ui_window* w, WPARAM which, HICON icon) {
+    HICON& slot = which == ICON_BIG ? w->icon_big : w->icon_small;
+    HICON previous = slot;
+    slot = icon;
+    apply_window_icon(w);
+    return previous;
+}
+
+}  // namespace
+
+LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr) {
+        return 0;
+    }
+    bool dialog = w->kind == window_kind::dialog;
+    switch (message) {
+        case WM_SETTEXT:
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH:
+            return text_message(w, message, wparam, lparam, unicode);
         case WM_PAINT: {
             PAINTSTRUCT ps;
             if (dialog && BeginPaint(handle, &ps) != nullptr) {
@@ -155,19 +190,8 @@ LRESULT default_window_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lpa
         case WM_ERASEBKGND:
         case WM_ICONERASEBKGND:
             return dialog ? erase_background(w, reinterpret_cast<HDC>(wparam)) : 0;
-        case WM_SETICON: {
-            HICON icon = reinterpret_cast<HICON>(lparam);
-            HICON previous;
-            if (wparam == ICON_BIG) {
-                previous = w->icon_big;
-                w->icon_big = icon;
-            } else {
-                previous = w->icon_small;
-                w->icon_small = icon;
-            }
-            apply_window_icon(w);
-            return reinterpret_cast<LRESULT>(previous);
-        }
+        case WM_SETICON:
+            return reinterpret_cast<LRESULT>(set_icon(w, wparam, reinterpret_cast<HICON>(lparam)));
         case WM_GETICON:
             return reinterpret_cast<LRESULT>(wparam == ICON_BIG ? w->icon_big : w->icon_small);
         case WM_CLOSE:

@@ -1,6 +1,9 @@
 // Geometry: client and outer rectangles, placement, and screen coordinates.
 #include "ui_internal.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 namespace orvik_ui {
@@ -37,6 +40,54 @@ void place_top_level(ui_window* w, const QRect& client) {
         w->widget->setFixedSize(client.size());
     }
     w->widget->setGeometry(client);
+}
+
+namespace {
+
+// Where WM_MOVE places a window: a top-level window's client area on the
+// screen, a control in its dialog's client area.
+QPoint move_origin(const ui_window* w) {
+    return w->parent == nullptr ? client_origin(w) : w->widget->pos();
+}
+
+}  // namespace
+
+QPoint centred_position(const QWidget* over, QSize outer) {
+    QRect area = over != nullptr                               ? over->frameGeometry()
+                 : QGuiApplication::primaryScreen() != nullptr ? QGuiApplication::primaryScreen()->geometry()
+                                                               : QRect(0, 0, 0, 0);
+    return QPoint(area.x() + (area.width() - outer.width()) / 2,
+                  area.y() + (area.height() - outer.height()) / 2);
+}
+
+void remember_geometry(ui_window* w) {
+    if (w->widget != nullptr) {
+        w->sent_origin = move_origin(w);
+        w->sent_size = w->widget->size();
+    }
+}
+
+void notify_geometry(ui_window* w) {
+    if (w->widget == nullptr || !w->alive) {
+        return;
+    }
+    HWND handle = w->handle;
+    QPoint origin = move_origin(w);
+    QSize size = w->widget->size();
+    bool moved = origin != w->sent_origin;
+    bool sized = size != w->sent_size;
+    w->sent_origin = origin;
+    w->sent_size = size;
+    if (moved) {
+        SendMessageW(handle, WM_MOVE, 0, MAKELPARAM(origin.x(), origin.y()));
+    }
+    w = find_window(handle);
+    if (sized && w != nullptr && w->widget != nullptr) {
+        WPARAM kind = w->widget->isWindow() && w->widget->isMinimized()   ? SIZE_MINIMIZED
+                      : w->widget->isWindow() && w->widget->isMaximized() ? SIZE_MAXIMIZED
+                                                                          : SIZE_RESTORED;
+        SendMessageW(handle, WM_SIZE, kind, MAKELPARAM(size.width(), size.height()));
+    }
 }
 
 QRect client_rect(const ui_window* w) {
@@ -104,7 +155,10 @@ BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL re
     } else {
         w->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
     }
-    if (repaint) {
+    HWND moved = w->handle;
+    notify_geometry(w);
+    w = find_window(moved);
+    if (repaint && w != nullptr && w->widget != nullptr) {
         w->widget->update();
     }
     return TRUE;

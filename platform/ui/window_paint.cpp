@@ -78,14 +78,29 @@ void dialog_widget::resizeEvent(QResizeEvent*) {
     ui_window* w = find_window(this);
     if (w != nullptr) {
         resize_back_buffer(w);
+        notify_geometry(w);
+    }
+}
+
+void dialog_widget::moveEvent(QMoveEvent*) {
+    if (ui_window* w = find_window(this)) {
+        notify_geometry(w);
+    }
+}
+
+void dialog_widget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        notify_activation();
     }
 }
 
 void dialog_widget::closeEvent(QCloseEvent* event) {
-    // The close box is the system menu's Close; the dialog decides.
+    // The close box is the system menu's Close; the dialog decides. A
+    // disabled window (the owner of a modal one) takes no close request.
     event->ignore();
     ui_window* w = find_window(this);
-    if (w != nullptr) {
+    if (w != nullptr && IsWindowEnabled(w->handle)) {
         SendMessageA(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }

@@ -11,6 +11,9 @@ namespace {
 
 struct registry {
     std::map<uintptr_t, std::unique_ptr<ui_window>> windows;
+    // Records of windows that are gone while a call still holds them; each
+    // goes when the last of those calls returns.
+    std::vector<std::unique_ptr<ui_window>> retired;
     std::map<const QObject*, ui_window*> by_widget;
     // Handles are never reused, so a destroyed window's handle stays invalid.
     uintptr_t next_handle = kFirstWindowHandle;
@@ -31,16 +34,23 @@ std::mutex& registry_lock() {
 
 }  // namespace
 
-busy_guard::busy_guard(ui_window* w) : m_handle(w ? w->handle : nullptr) {
+busy_guard::busy_guard(ui_window* w) : m_window(w) {
     if (w != nullptr) {
         ++w->busy;
     }
 }
 
 busy_guard::~busy_guard() {
-    ui_window* w = find_window(m_handle);
-    if (w != nullptr) {
-        --w->busy;
+    ui_window* w = m_window;
+    if (w == nullptr || --w->busy > 0 || w->alive) {
+        return;
+    }
+    auto& retired = reg().retired;
+    for (auto it = retired.begin(); it != retired.end(); ++it) {
+        if (it->get() == w) {
+            retired.erase(it);
+            return;
+        }
     }
 }
 
@@ -99,12 +109,28 @@ ui_window* add_window(window_kind kind, QWidget* widget) {
     return raw;
 }
 
-static bool tree_busy(const ui_window* w) {
-    if (w->busy > 0) {
-        return true;
+// Whether `widget` is `top` or lies inside it, owned windows (Qt children of
+// their owner's widget) included.
+static bool widget_within(const QWidget* widget, const QWidget* top) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w == top) {
+            return true;
+        }
     }
-    for (const ui_window* c : w->children) {
-        if (tree_busy(c)) {
+    return false;
+}
+
+// Whether a handler of a window whose widget lies inside `widget` runs: Qt
+// would delete that widget under it.
+static bool widget_in_use(const QWidget* widget) {
+    auto& r = reg();
+    for (const auto& entry : r.windows) {
+        if (entry.second->busy > 0 && widget_within(entry.second->widget.data(), widget)) {
+            return true;
+        }
+    }
+    for (const auto& retired : r.retired) {
+        if (retired->busy > 0 && widget_within(retired->widget.data(), widget)) {
             return true;
         }
     }
@@ -114,21 +140,37 @@ static bool tree_busy(const ui_window* w) {
 static void unregister(ui_window* w) {
     auto& r = reg();
     for (ui_window* c : w->children) {
+        // A control's record may outlive its dialog's.
+        c->parent = nullptr;
         unregister(c);
     }
     w->children.clear();
+    w->alive = false;
     if (w->widget != nullptr) {
         r.by_widget.erase(w->widget.data());
     }
-    std::lock_guard<std::mutex> held(registry_lock());
-    r.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
+    // Another thread's IsWindow reads the table; a record still in use by a
+    // call on this thread stays, retired, until that call returns.
+    std::unique_ptr<ui_window> gone;
+    {
+        std::lock_guard<std::mutex> held(registry_lock());
+        auto it = r.windows.find(reinterpret_cast<uintptr_t>(w->handle));
+        if (it == r.windows.end()) {
+            return;
+        }
+        gone = std::move(it->second);
+        r.windows.erase(it);
+    }
+    // Freed here, outside the lock, unless a call still holds it.
+    if (w->busy > 0) {
+        r.retired.push_back(std::move(gone));
+    }
 }
 
 void remove_window(ui_window* w) {
     if (w == nullptr) {
         return;
     }
-    bool busy = tree_busy(w);
     // Message boxes and menus belong to the code that made them.
     bool owns_widget = w->kind != window_kind::message_box && w->kind != window_kind::menu;
     QPointer<QWidget> widget = w->widget;
@@ -143,7 +185,7 @@ void remove_window(ui_window* w) {
     unregister(w);
     if (owns_widget && widget != nullptr) {
         widget->hide();
-        if (busy) {
+        if (widget_in_use(widget)) {
             widget->deleteLater();
         } else {
             delete widget.data();

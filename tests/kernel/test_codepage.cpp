@@ -430,3 +430,42 @@ TEST(ansi_characters, previous_inside_a_character_is_its_start) {
 }
 
 }  // namespace
+
+// ---- The single bytes of code page 932 outside JIS ------------------------------------
+
+// 0x80, 0xA0 and 0xFD-0xFF stand for themselves in the page's table (the
+// last four in the private use area), both ways, and are no error.
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    single_bytes, to_wide,
+    ::testing::Values(
+        to_wide_case{"byte_80", CP_ACP, "a\x80z", 3, units({'a', 0x0080, 'z'})},
+        to_wide_case{"byte_a0", CP_ACP, "\xA0", 1, units({0xF8F0})},
+        to_wide_case{"bytes_fd_to_ff", CP_ACP, "\xFD\xFE\xFF", 3, units({0xF8F1, 0xF8F2, 0xF8F3})},
+        to_wide_case{"after_a_double_byte_character", CP_ACP, "表\xFD", -1, units({0x8868, 0xF8F1, 0})}),
+    [](const ::testing::TestParamInfo<to_wide_case>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    single_bytes, to_bytes,
+    ::testing::Values(to_bytes_case{"unit_0080", CP_ACP, units({'a', 0x0080, 'z'}), 3, "a\x80z", false},
+                      to_bytes_case{"unit_f8f0", CP_ACP, units({0xF8F0}), 1, "\xA0", false},
+                      to_bytes_case{"units_f8f1_to_f8f3", CP_ACP, units({0xF8F1, 0xF8F2, 0xF8F3}), 3,
+                                    "\xFD\xFE\xFF", false}),
+    [](const ::testing::TestParamInfo<to_bytes_case>& info) { return std::string(info.param.name); });
+
+TEST(single_bytes, are_valid_characters_for_the_strict_flag) {
+    ORVIK_LINUX_ONLY(
+        "Wine refuses them under MB_ERR_INVALID_CHARS though its table has them; the "
+        "documentation is silent on these bytes");
+    WCHAR wide[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\x80\xA0\xFD\xFE\xFF", 5, wide, 8), 5);
+    EXPECT_EQ(std::basic_string<WCHAR>(wide, 5), units({0x0080, 0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3}));
+    char bytes[8] = {};
+    BOOL used = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, 5, bytes, 8, nullptr, &used), 5);
+    EXPECT_EQ(std::string(bytes, 5), "\x80\xA0\xFD\xFE\xFF");
+    EXPECT_FALSE(used);
+}
+
+}  // namespace

@@ -102,9 +102,14 @@ TEST_F(window_proc_test, DialogProcedureThatDeclinesLeavesTheDefaultHandling) {
     char title[32];
     GetWindowTextA(d.handle, title, sizeof title);
     EXPECT_STREQ(title, "新しい題");
-    // WM_CLOSE, declined, is Cancel.
+    // WM_CLOSE, declined, is Cancel, posted.
     s.commands.clear();
     SendMessageA(d.handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(s.commands.empty()) << "the command comes through the queue";
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageA(&msg);
+    }
     ASSERT_EQ(s.commands.size(), 1u);
     EXPECT_EQ(LOWORD(s.commands[0]), IDCANCEL);
     EXPECT_TRUE(IsWindow(d.handle)) << "a dialog's close box does not destroy it";

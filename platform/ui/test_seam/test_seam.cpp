@@ -148,9 +148,8 @@ bool answer_save_dialog(const std::string& title, const std::string& initial, st
 void shutdown_test_app() {
     set_hooks(nullptr);
     // Windows a failed test left open go before Qt does.
-    while (!modal_stack().empty()) {
-        HWND h = modal_stack().back();
-        modal_stack().pop_back();
+    modal_stack().clear();
+    for (HWND h : top_level_windows()) {
         if (ui_window* w = find_window(h)) {
             if (w->kind == window_kind::dialog) {
                 destroy_window(w);
