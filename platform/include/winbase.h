@@ -76,6 +76,9 @@ void WINAPI SetLastError(DWORD code);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+// A link or junction on the platform; the host's links never read as one, as
+// attributes are those of what a link points at.
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
