@@ -19,7 +19,7 @@ public:
     qo_log_file(const qo_log_file&) = delete;
     qo_log_file& operator=(const qo_log_file&) = delete;
 
-    FILE* m_file;
+    HANDLE m_file;  // null while closed
     int m_enabled;
     int m_lognum;
     int m_size;
