@@ -8,7 +8,7 @@ set -eu
 # The next-to-last line runs the real window under a window manager
 # (tests/desktop); the last builds and checks the Debian package (cpack -G DEB).
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
+qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic libstb-dev clang libclang-rt-14-dev clang-format
 xvfb openbox xdotool x11-utils
 dpkg-dev fakeroot file desktop-file-utils"
 

@@ -23,6 +23,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QRegion>
 #include <QString>
@@ -36,6 +37,7 @@
 class QAbstractButton;
 class QKeyEvent;
 class QMenu;
+class QTranslator;
 
 namespace orvik_ui {
 
@@ -298,6 +300,11 @@ test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
+
+// Loads the toolkit's own texts (its file dialog's labels and buttons) for
+// `locale` from the translations the system keeps; the translator installed,
+// or null when there are none for that language.
+QTranslator* install_toolkit_translations(const QLocale& locale);
 
 // Guards a window's event handler so that the window is not deleted under it.
 class busy_guard {

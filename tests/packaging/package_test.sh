@@ -48,7 +48,7 @@ echo "package: $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = orvik ] || fail "the package is not called orvik"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in fonts-ipafont-gothic libqt6widgets6 libqt6gui6 libqt6core6; do
+for needed in fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6; do
   echo ", $depends," | grep -Eq "[ ,]$needed( \(|,)" || fail "Depends lacks $needed"
 done
 conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)
