@@ -401,10 +401,15 @@ TEST(LogFile, ReporterStillRunningAtProcessEndIsDropped) {
 // Starts two processes that each write `count` numbered reports into the log
 // at `path` together; true when both ran to their end.
 #ifdef _WIN32
+std::string handle_text(HANDLE h) {
+    return std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h)));
+}
+
 bool two_writers(const std::string& path, int count) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE start = CreateEventA(&inherit, TRUE, FALSE, nullptr);
-    if (start == nullptr) {
+    HANDLE ready = CreateSemaphoreA(&inherit, 0, 2, nullptr);
+    HANDLE go = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+    if (ready == nullptr || go == nullptr) {
         return false;
     }
     std::string program = ORVIK_LOG_WRITER_EXE;
@@ -413,26 +418,30 @@ bool two_writers(const std::string& path, int count) {
     bool ok = true;
     for (int i = 0; i < 2 && ok; ++i) {
         std::string command = "\"" + program + "\" \"" + path + "\" " + (i == 0 ? "A" : "B") + " " +
-                              std::to_string(count) + " " +
-                              std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(start)));
+                              std::to_string(count) + " " + handle_text(ready) + " " + handle_text(go);
         STARTUPINFOA info;
         ZeroMemory(&info, sizeof info);
         info.cb = sizeof info;
         ok = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &info,
                             &processes[i]) != 0;
     }
-    SetEvent(start);  // both begin at once
+    // Both started (a program under Wine takes a while to), then both begin at once.
+    for (int i = 0; i < 2 && ok; ++i) {
+        ok = WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0;
+    }
+    SetEvent(go);
     for (PROCESS_INFORMATION& p : processes) {
         if (p.hProcess == nullptr) {
             continue;
         }
         DWORD code = 1;
-        ok = ok && WaitForSingleObject(p.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-             GetExitCodeProcess(p.hProcess, &code) && code == 0;
+        ok = WaitForSingleObject(p.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+             GetExitCodeProcess(p.hProcess, &code) && code == 0 && ok;
         CloseHandle(p.hProcess);
         CloseHandle(p.hThread);
     }
-    CloseHandle(start);
+    CloseHandle(go);
+    CloseHandle(ready);
     return ok;
 }
 #else
@@ -472,7 +481,7 @@ bool two_writers(const std::string& path, int count) {
 TEST(SharedLog, TwoProcessesWriteThroughRotationsWithoutLosingALine) {
     temp_dir dir;
     std::string path = dir.file("shared.log");
-    const int count = 400;
+    const int count = 1000;
     ASSERT_TRUE(two_writers(path, count));
 
     std::map<std::string, int> seen;

@@ -6,7 +6,7 @@
 
 // A log so small that `count` reports rotate it many times, with backups
 // enough to keep every line.
-const int k_shared_log_size = 2000;
+const int k_shared_log_size = 4000;
 const int k_shared_log_backups = 64;
 
 // Points this process's log at `path` with the settings above and writes
