@@ -36,6 +36,23 @@ wide_text cp932_to_wide(const char* text, int size) {
     return out;
 }
 
+// A name in the ANSI code page, as the file calls take it, in UTF-16.
+wide_text ansi_to_wide(const std::string& name) {
+    int n = ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, NULL, 0);
+    wide_text out(n > 0 ? n : 0, WCHAR(0));
+    if (n > 0) {
+        ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, &out[0], n);
+        out.resize(out.size() - 1);
+    }
+    return out;
+}
+
+// The folder part of `path` with its final separator; empty when it has none.
+std::string folder_of(const std::string& path) {
+    qo_path parts(path.c_str());
+    return path.substr(0, (size_t)parts.directory_length());
+}
+
 // A UTF-16 name in `code_page`; false when some character has no exact form
 // there (a stand-in would name another file).
 bool wide_to(UINT code_page, const WCHAR* wide, std::string& out) {
@@ -410,6 +427,10 @@ std::string OrvikDlg::DriveText() const {
     return text;
 }
 
+std::string OrvikDlg::SaveFolder() const {
+    return !m_last_drive_folder.empty() ? m_last_drive_folder : folder_of(m_drive_course);
+}
+
 void OrvikDlg::SaveDrive() {
     if (!m_drive_placed) {
         AfxMessageBox("保存する走行がありません", MB_OK);
@@ -422,6 +443,7 @@ void OrvikDlg::SaveDrive() {
     wide_text title = cp932_to_wide("走行を保存", -1);
     wide_text extension = cp932_to_wide("txt", -1);
     wide_text initial = cp932_to_wide("drive.txt", -1);
+    wide_text folder = ansi_to_wide(SaveFolder());
     WCHAR chosen[MAX_PATH] = {0};
     initial.copy(chosen, MAX_PATH - 1);
     OPENFILENAMEW ofn;
@@ -434,6 +456,7 @@ void OrvikDlg::SaveDrive() {
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrTitle = title.c_str();
     ofn.lpstrDefExt = extension.c_str();
+    ofn.lpstrInitialDir = folder.empty() ? NULL : folder.c_str();
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!::GetSaveFileNameW(&ofn)) {
         return;
@@ -468,5 +491,7 @@ void OrvikDlg::SaveDrive() {
         qo_string_buffer message(256, 0x100000);
         message.format("走行を保存できません(%s)", shown.c_str());
         AfxMessageBox(message.c_str(), MB_OK);
+        return;
     }
+    m_last_drive_folder = folder_of(path);
 }

@@ -53,6 +53,10 @@ public:
 
     // The saved form of the drive, for orvik-run --replay.
     std::string DriveText() const;
+    // Where the save dialog opens: the folder of the drive saved last, else
+    // the course's; empty for the current folder.
+    std::string SaveFolder() const;
+    std::string m_last_drive_folder;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

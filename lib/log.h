@@ -19,7 +19,7 @@ public:
     qo_log_file(const qo_log_file&) = delete;
     qo_log_file& operator=(const qo_log_file&) = delete;
 
-    FILE* m_file;
+    HANDLE m_file;  // null while closed
     int m_enabled;
     int m_lognum;
     int m_size;
@@ -34,9 +34,11 @@ public:
 extern qo_log_file qo_log;
 
 // Writes into `out` (QO_LOG_PATH_SIZE bytes) the log path for an executable
-// at `exe_path`: beside it when its folder takes a probe file, else in the
-// private temporary folder; the empty path (log closed for good) when neither
-// is known. Returns 1 when the log goes beside the executable.
+// at `exe_path`: beside it when its folder takes a probe file and is not one
+// the system installs programs in; else in the user's own folder for the
+// program's state, else in the private temporary folder; the empty path (log
+// closed for good) when none is known. Returns 1 when the log goes beside the
+// executable.
 int qo_log_choose_path_for(const char* exe_path, char* out);
 
 // Test seams: the program never calls these. Each takes the log's lock.

@@ -7,7 +7,7 @@
 set -eu
 
 # With --run, only what building and running the program need (scripts/run.sh).
-packages="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-ipafont-gothic libstb-dev"
+packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic libstb-dev"
 # The tests' tools: the suites, the benchmarks and the fuzzers' compiler; the
 # real window under a window manager (tests/desktop); the Debian package's
 # build and check (cpack -G DEB) with Debian's own checkers, and its manual pages.

@@ -29,6 +29,7 @@ extern "C" {
 #define ERROR_READ_FAULT 30L
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_FILE_EXISTS 80L
@@ -57,6 +58,11 @@ void WINAPI SetLastError(DWORD code);
 // Files
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
+// Specific rights: FILE_APPEND_DATA without FILE_WRITE_DATA (or GENERIC_WRITE)
+// makes every write go to the end of the file.
+#define FILE_READ_DATA 0x00000001u
+#define FILE_WRITE_DATA 0x00000002u
+#define FILE_APPEND_DATA 0x00000004u
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
 #define FILE_SHARE_DELETE 0x00000004u
@@ -72,6 +78,9 @@ void WINAPI SetLastError(DWORD code);
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+// A link or junction on the platform; the host's links never read as one, as
+// attributes are those of what a link points at.
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
@@ -87,6 +96,16 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 BOOL WINAPI CloseHandle(HANDLE handle);
+// Byte-range locks held by a handle, seen by every other handle on the file,
+// in this process or another; the range may lie beyond the file's end. The
+// host's locks are advisory: reads and writes through other handles are not
+// refused, as the platform's are.
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
+BOOL WINAPI LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD length_low, DWORD length_high,
+                       LPOVERLAPPED overlapped);
+BOOL WINAPI UnlockFileEx(HANDLE file, DWORD reserved, DWORD length_low, DWORD length_high,
+                         LPOVERLAPPED overlapped);
 BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPFILETIME write);
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local);

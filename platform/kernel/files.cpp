@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kernel_internal.h"
 
@@ -27,6 +29,10 @@ struct host_file {
     bool can_read = false;
     bool can_write = false;
     bool regular = false;
+    // The ranges this handle has locked, as (offset, length): an unlock must
+    // name one of them exactly.
+    std::mutex locks_mutex;
+    std::vector<std::pair<ULONGLONG, ULONGLONG>> locks;
 
     ~host_file() {
         if (fd >= 0)
@@ -454,9 +460,15 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATT
     if (!host_path(path, host))
         return INVALID_HANDLE_VALUE;
 
-    const bool want_read = (access & GENERIC_READ) != 0;
-    const bool want_write = (access & GENERIC_WRITE) != 0;
+    const bool want_read = (access & (GENERIC_READ | FILE_READ_DATA)) != 0;
+    const bool want_write = (access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+    // The right to append alone: every write lands at the end, wherever
+    // other handles (of this process or another) have left the file.
+    const bool append_only =
+        (access & FILE_APPEND_DATA) != 0 && (access & (GENERIC_WRITE | FILE_WRITE_DATA)) == 0;
     int mode_flags = want_read && want_write ? O_RDWR : want_write ? O_WRONLY : O_RDONLY;
+    if (append_only)
+        mode_flags |= O_APPEND;
     // Without data access nothing is read or written: the descriptor only
     // reaches the file's attributes, and needs no rights on its contents.
     if (!want_read && !want_write)
@@ -671,6 +683,106 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
             return FALSE;
         }
     }
+    return TRUE;
+}
+
+namespace {
+
+// The range of a lock call. The host has no empty lock, and none beyond its
+// largest offset: such ranges are refused rather than stretched.
+bool lock_range(DWORD reserved, DWORD length_low, DWORD length_high, LPOVERLAPPED overlapped,
+                ULONGLONG& start, ULONGLONG& length) {
+    if (reserved != 0 || overlapped == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    start = (static_cast<ULONGLONG>(overlapped->OffsetHigh) << 32) | overlapped->Offset;
+    length = (static_cast<ULONGLONG>(length_high) << 32) | length_low;
+    const ULONGLONG limit = static_cast<ULONGLONG>(INT64_MAX);
+    if (length == 0 || start > limit || length > limit - start + 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// Open-file-description locks belong to the handle, not to the process, as
+// the platform's do: two handles of one process exclude each other too.
+bool set_host_lock(int fd, short type, ULONGLONG start, ULONGLONG length, bool wait) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(start);
+    // A range reaching the largest offset is "to the end", which the host spells 0.
+    lock.l_len = start + length - 1 == static_cast<ULONGLONG>(INT64_MAX) ? 0 : static_cast<off_t>(length);
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EACCES)
+            SetLastError(ERROR_LOCK_VIOLATION);
+        else if (errno == EBADF)
+            // An exclusive lock needs a handle that may write, a shared one a
+            // handle that may read: the host's rule, stricter than the platform's.
+            SetLastError(ERROR_ACCESS_DENIED);
+        else
+            set_error_from_errno(errno);
+        return false;
+    }
+}
+
+}  // namespace
+
+BOOL WINAPI LockFileEx(HANDLE handle, DWORD flags, DWORD reserved, DWORD length_low, DWORD length_high,
+                       LPOVERLAPPED overlapped) {
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    ULONGLONG start, length;
+    if ((flags & ~(LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK)) != 0 ||
+        !lock_range(reserved, length_low, length_high, overlapped, start, length))
+        return FALSE;
+    if (!file->regular) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }
+    const short type = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK;
+    if (!set_host_lock(file->fd, type, start, length, (flags & LOCKFILE_FAIL_IMMEDIATELY) == 0))
+        return FALSE;
+    try {
+        std::lock_guard<std::mutex> lock(file->locks_mutex);
+        file->locks.emplace_back(start, length);
+    } catch (...) {
+        set_host_lock(file->fd, F_UNLCK, start, length, false);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI UnlockFileEx(HANDLE handle, DWORD reserved, DWORD length_low, DWORD length_high,
+                         LPOVERLAPPED overlapped) {
+    file_ref file = find_file(handle);
+    if (!file)
+        return FALSE;
+    ULONGLONG start, length;
+    if (!lock_range(reserved, length_low, length_high, overlapped, start, length))
+        return FALSE;
+    std::lock_guard<std::mutex> lock(file->locks_mutex);
+    auto it = file->locks.begin();
+    while (it != file->locks.end() && (it->first != start || it->second != length))
+        ++it;
+    if (it == file->locks.end()) {
+        SetLastError(ERROR_NOT_LOCKED);
+        return FALSE;
+    }
+    file->locks.erase(it);
+    if (!set_host_lock(file->fd, F_UNLCK, start, length, false))
+        return FALSE;
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 

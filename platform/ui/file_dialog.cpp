@@ -2,9 +2,13 @@
 // cross in CP932, as every name the program passes; the W call's in UTF-16.
 #include "ui_internal.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 #include <string.h>
 
@@ -156,6 +160,19 @@ BOOL save_file_name(Ofn* ofn) {
 }
 
 }  // namespace
+
+QTranslator* orvik_ui::install_toolkit_translations(const QLocale& locale) {
+    // The dialog is the toolkit's, not the system's: without its translations
+    // it speaks English in an otherwise Japanese program.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
 
 extern "C" BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) {
     return save_file_name(ofn);

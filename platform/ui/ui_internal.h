@@ -43,6 +43,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QRegion>
 #include <QString>
@@ -56,6 +57,7 @@
 class QAbstractButton;
 class QKeyEvent;
 class QMenu;
+class QTranslator;
 
 namespace orvik_ui {
 
@@ -346,6 +348,11 @@ test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
+
+// Loads the toolkit's own texts (its file dialog's labels and buttons) for
+// `locale` from the translations the system keeps; the translator installed,
+// or null when there are none for that language.
+QTranslator* install_toolkit_translations(const QLocale& locale);
 
 // Held by every call that keeps a window's record across a call that may
 // destroy the window: the record (alive false by then) and its widget stay

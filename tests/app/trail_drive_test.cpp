@@ -229,6 +229,46 @@ TEST_F(TrailAndDrive, ASavedDriveIsRepeatedByOrvikRunToTheSameEnd) {
     EXPECT_NE(std::string::npos, json.find("\"keys\": 99,")) << json;
 }
 
+// The folder as the program holds it: on Windows the dialog gives names in
+// the system's own form.
+std::string as_held(std::string folder) {
+#ifdef _WIN32
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+#endif
+    return folder;
+}
+
+TEST_F(TrailAndDrive, TheSaveDialogOpensWhereTheLastDriveWentElseInTheCoursesFolder) {
+    std::string other = m_dir.file("other");
+    ASSERT_TRUE(std::filesystem::create_directory(other));
+    ASSERT_TRUE(std::filesystem::create_directory(m_dir.file("blocked.txt.part")));
+    run([&](OrvikDlg& dlg, HWND window) {
+        load(window);
+        place(dlg, window, 5, 40);
+        press("RR");
+        EXPECT_EQ(as_held(m_dir.path() + "/"), as_held(dlg.SaveFolder())) << "the course's folder";
+        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+            path = other + "/first.txt";
+            return true;
+        });
+        ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));
+        EXPECT_EQ(as_held(other + "/"), as_held(dlg.SaveFolder())) << "where the drive went";
+        // Another course, and a drive on it: the folder of the last save still.
+        load(window);
+        place(dlg, window, 5, 40);
+        EXPECT_EQ(as_held(other + "/"), as_held(dlg.SaveFolder()));
+        // A save that fails (its temporary file cannot be made) leaves it where it was.
+        orvik_test_on_next_save_dialog([&](const std::string&, const std::string&, std::string& path) {
+            path = m_dir.file("blocked.txt");
+            return true;
+        });
+        orvik_test_system_command(window, IDM_SAVE_DRIVE);
+        EXPECT_EQ(as_held(other + "/"), as_held(dlg.SaveFolder()));
+    });
+    EXPECT_TRUE(std::filesystem::exists(other + "/first.txt"));
+    EXPECT_EQ(1u, orvik_test_message_boxes().size()) << "the failed save said so";
+}
+
 TEST_F(TrailAndDrive, NothingIsSavedWhenTheDialogIsCancelledOrThereIsNoDrive) {
     run([&](OrvikDlg& dlg, HWND window) {
         ASSERT_TRUE(orvik_test_system_command(window, IDM_SAVE_DRIVE));

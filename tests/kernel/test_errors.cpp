@@ -91,6 +91,7 @@ TEST(format_message, every_declared_code_has_a_text) {
                            ERROR_WRITE_FAULT,
                            ERROR_READ_FAULT,
                            ERROR_GEN_FAILURE,
+                           ERROR_LOCK_VIOLATION,
                            ERROR_HANDLE_EOF,
                            ERROR_NOT_SUPPORTED,
                            ERROR_BROKEN_PIPE,

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #endif
 
 #include <atomic>
@@ -365,6 +366,191 @@ TEST(handles, read_to_the_end_and_refuse_the_wrong_direction) {
     EXPECT_FALSE(ReadFile(attributes_only.get(), &byte, 1, &count, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
+
+// ---- Appending and byte-range locks --------------------------------------
+
+struct write_position_case {
+    const char* name;
+    DWORD access;
+    const char* after;  // "hello" once "!" is written through a fresh handle
+};
+
+class write_position : public ::testing::TestWithParam<write_position_case> {};
+
+TEST_P(write_position, append_right_alone_writes_at_the_end) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "hello");
+    {
+        scoped_handle h(open_for(path, GetParam().access, OPEN_EXISTING));
+        ASSERT_TRUE(h.valid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(h.get(), "!", 1, &written, nullptr));
+        EXPECT_EQ(written, 1u);
+    }
+    EXPECT_EQ(read_file(path), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    handles, write_position,
+    ::testing::Values(write_position_case{"generic_write", GENERIC_WRITE, "!ello"},
+                      write_position_case{"write_and_append_data", FILE_WRITE_DATA | FILE_APPEND_DATA,
+                                          "!ello"},
+                      write_position_case{"append_data", FILE_APPEND_DATA, "hello!"},
+                      write_position_case{"read_and_append_data", GENERIC_READ | FILE_APPEND_DATA, "hello!"}),
+    [](const ::testing::TestParamInfo<write_position_case>& info) { return std::string(info.param.name); });
+
+TEST(handles, appending_follows_a_file_another_handle_emptied) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "0123456789");
+    scoped_handle appender(open_for(path, GENERIC_READ | FILE_APPEND_DATA, OPEN_EXISTING));
+    ASSERT_TRUE(appender.valid());
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(appender.get(), "a", 1, &written, nullptr));
+    {
+        scoped_handle emptier(open_for(path, GENERIC_WRITE, TRUNCATE_EXISTING));
+        ASSERT_TRUE(emptier.valid());
+    }
+    // At the new end, not at the old offset with a hole of zero bytes before it.
+    ASSERT_TRUE(WriteFile(appender.get(), "b", 1, &written, nullptr));
+    EXPECT_EQ(read_file(path), "b");
+}
+
+// One byte far beyond the file's end, where no read or write ever reaches.
+OVERLAPPED at(DWORD offset) {
+    OVERLAPPED o;
+    std::memset(&o, 0, sizeof o);
+    o.Offset = offset;
+    o.OffsetHigh = 1;
+    return o;
+}
+
+TEST(locks, handles_exclude_each_other_and_unlock_names_the_range) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "");
+    scoped_handle a(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    scoped_handle b(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(a.valid());
+    ASSERT_TRUE(b.valid());
+    const DWORD now = LOCKFILE_FAIL_IMMEDIATELY;
+    const DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+
+    OVERLAPPED o = at(100);
+    ASSERT_TRUE(LockFileEx(a.get(), exclusive, 0, 1, 0, &o));
+    // Another handle of the same process is refused, whatever the kind.
+    EXPECT_FALSE(LockFileEx(b.get(), exclusive, 0, 1, 0, &o));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_FALSE(LockFileEx(b.get(), now, 0, 1, 0, &o));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    // A range beside it is free.
+    OVERLAPPED next = at(101);
+    EXPECT_TRUE(LockFileEx(b.get(), exclusive, 0, 1, 0, &next));
+
+    // Shared locks overlap each other, not an exclusive one.
+    OVERLAPPED s1 = at(300);
+    OVERLAPPED s2 = at(305);
+    EXPECT_TRUE(LockFileEx(a.get(), now, 0, 10, 0, &s1));
+    EXPECT_TRUE(LockFileEx(b.get(), now, 0, 10, 0, &s2));
+    OVERLAPPED inside = at(308);
+    EXPECT_FALSE(LockFileEx(b.get(), exclusive, 0, 1, 0, &inside));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+
+    // An unlock names a locked range exactly.
+    auto not_locked = [] {
+        DWORD code = GetLastError();
+#ifdef _WIN32
+        // Wine answers with the code of a conflict instead.
+        if (code == ERROR_LOCK_VIOLATION)
+            return true;
+#endif
+        return code == ERROR_NOT_LOCKED;
+    };
+    EXPECT_FALSE(UnlockFileEx(a.get(), 0, 2, 0, &o));
+    EXPECT_TRUE(not_locked());
+    OVERLAPPED never = at(200);
+    EXPECT_FALSE(UnlockFileEx(a.get(), 0, 1, 0, &never));
+    EXPECT_TRUE(not_locked());
+    EXPECT_FALSE(UnlockFileEx(b.get(), 0, 1, 0, &o));  // a's lock, not b's
+    EXPECT_TRUE(not_locked());
+    EXPECT_TRUE(UnlockFileEx(a.get(), 0, 1, 0, &o));
+    EXPECT_TRUE(LockFileEx(b.get(), exclusive, 0, 1, 0, &o));
+    EXPECT_FALSE(UnlockFileEx(a.get(), 0, 1, 0, &o));
+    EXPECT_TRUE(not_locked());
+}
+
+TEST(locks, closing_the_handle_releases_its_locks) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "");
+    scoped_handle a(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(a.valid());
+    OVERLAPPED o = at(0);
+    {
+        scoped_handle b(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+        ASSERT_TRUE(b.valid());
+        ASSERT_TRUE(LockFileEx(b.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o));
+        EXPECT_FALSE(LockFileEx(a.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o));
+    }
+    // Would wait for good if b's lock had outlived b.
+    EXPECT_TRUE(LockFileEx(a.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o));
+    EXPECT_TRUE(UnlockFileEx(a.get(), 0, 1, 0, &o));
+}
+
+TEST(locks, bad_arguments_are_refused) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "");
+    scoped_handle a(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(a.valid());
+    OVERLAPPED o = at(0);
+    EXPECT_FALSE(LockFileEx(a.get(), LOCKFILE_EXCLUSIVE_LOCK, 1, 1, 0, &o));  // reserved
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(LockFileEx(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7FFFFFF0)),
+                            LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(UnlockFileEx(a.get(), 1, 1, 0, &o));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+#ifndef _WIN32  // Linux only: fork
+TEST(locks, another_process_waits_for_the_holder) {
+    temp_dir dir;
+    std::string path = dir.file("f");
+    write_file(path, "");
+    int to_child[2], to_parent[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(to_parent), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HANDLE h = open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        OVERLAPPED o = at(0);
+        char c = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o) ? 'L' : 'F';
+        if (write(to_parent[1], &c, 1) != 1 || read(to_child[0], &c, 1) != 1)
+            _exit(2);
+        // The lock goes with the process.
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    scoped_handle mine(open_for(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(mine.valid());
+    OVERLAPPED o = at(0);
+    EXPECT_FALSE(LockFileEx(mine.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    EXPECT_TRUE(LockFileEx(mine.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &o));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]})
+        close(fd);
+}
+#endif
 
 #ifndef _WIN32  // Linux only: FIFOs
 TEST(handles, fifo_without_writer_does_not_hang) {

@@ -13,13 +13,19 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "daver32.h"
 #include "log.h"
+// After the base declarations, as the system's own header wants.
+#include <shlobj.h>
+
 #include "log_capture.h"
+#include "log_writer.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -390,6 +396,139 @@ TEST(LogFile, ReporterStillRunningAtProcessEndIsDropped) {
 }
 #endif
 
+// ---- Two processes, one log -------------------------------------------------
+
+// Starts two processes that each write `count` numbered reports into the log
+// at `path` together; true when both ran to their end.
+#ifdef _WIN32
+std::string handle_text(HANDLE h) {
+    return std::to_string(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h)));
+}
+
+bool two_writers(const std::string& path, int count) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE ready = CreateSemaphoreA(&inherit, 0, 2, nullptr);
+    HANDLE go = CreateEventA(&inherit, TRUE, FALSE, nullptr);
+    if (ready == nullptr || go == nullptr) {
+        return false;
+    }
+    std::string program = ORVIK_LOG_WRITER_EXE;
+    std::replace(program.begin(), program.end(), '/', '\\');
+    PROCESS_INFORMATION processes[2] = {};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+        std::string command = "\"" + program + "\" \"" + path + "\" " + (i == 0 ? "A" : "B") + " " +
+                              std::to_string(count) + " " + handle_text(ready) + " " + handle_text(go);
+        STARTUPINFOA info;
+        ZeroMemory(&info, sizeof info);
+        info.cb = sizeof info;
+        ok = CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &info,
+                            &processes[i]) != 0;
+    }
+    // Both started (a program under Wine takes a while to), then both begin at once.
+    for (int i = 0; i < 2 && ok; ++i) {
+        ok = WaitForSingleObject(ready, 60000) == WAIT_OBJECT_0;
+    }
+    SetEvent(go);
+    for (PROCESS_INFORMATION& p : processes) {
+        if (p.hProcess == nullptr) {
+            continue;
+        }
+        DWORD code = 1;
+        ok = WaitForSingleObject(p.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+             GetExitCodeProcess(p.hProcess, &code) && code == 0 && ok;
+        CloseHandle(p.hProcess);
+        CloseHandle(p.hThread);
+    }
+    CloseHandle(go);
+    CloseHandle(ready);
+    return ok;
+}
+#else
+bool two_writers(const std::string& path, int count) {
+    int go[2];
+    if (pipe(go) != 0) {
+        return false;
+    }
+    std::fflush(nullptr);
+    pid_t children[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
+            close(go[1]);
+            char c;
+            if (read(go[0], &c, 1) != 1) {
+                _exit(3);
+            }
+            write_numbered_reports(path, i == 0 ? "A" : "B", count);
+            _exit(0);
+        }
+    }
+    close(go[0]);
+    bool ok = children[0] > 0 && children[1] > 0;
+    ok = write(go[1], "gg", 2) == 2 && ok;  // both begin at once
+    close(go[1]);
+    for (pid_t child : children) {
+        int status = -1;
+        if (child > 0) {
+            ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+        }
+    }
+    return ok;
+}
+#endif
+
+TEST(SharedLog, TwoProcessesWriteThroughRotationsWithoutLosingALine) {
+    temp_dir dir;
+    std::string path = dir.file("shared.log");
+    const int count = 1000;
+    ASSERT_TRUE(two_writers(path, count));
+
+    std::map<std::string, int> seen;
+    int backups = 0;
+    for (int n = 0; n <= k_shared_log_backups; ++n) {
+        std::string name = n == 0 ? path : path + "." + std::to_string(n);
+        if (!exists(name)) {
+            continue;
+        }
+        backups += n > 0;
+        std::string text = read_file(name);
+        EXPECT_EQ(text.find('\0'), std::string::npos) << name << " holds a zero byte";
+        if (text.empty()) {
+            ADD_FAILURE() << name << " is empty";
+            continue;
+        }
+        EXPECT_EQ(text.back(), '\n') << name;
+        auto lines = split_log_lines(text);
+        if (n > 0) {
+            // Each backup was a whole log, begun by the header of a rotation or of the first open.
+            EXPECT_TRUE(log_line_is_header(lines[0])) << name << ": " << lines[0];
+        }
+        for (const std::string& line : lines) {
+            if (log_line_is_header(line)) {
+                continue;
+            }
+            if (!log_line_has_stamp(line)) {
+                ADD_FAILURE() << name << ": a broken line: " << line;
+                continue;
+            }
+            ++seen[line.substr(19)];
+        }
+    }
+    EXPECT_GE(backups, 10);                    // rotated many times while both wrote
+    EXPECT_LT(backups, k_shared_log_backups);  // and none was dropped
+    for (const char* writer : {"A", "B"}) {
+        for (int i = 0; i < count; ++i) {
+            std::string message = "*" + numbered_report(writer, i);
+            EXPECT_EQ(seen[message], 1) << message;
+            seen.erase(message);
+        }
+    }
+    for (const auto& rest : seen) {
+        ADD_FAILURE() << "a line neither process wrote: " << rest.first;
+    }
+}
+
 // ---- Path choice ---------------------------------------------------------
 
 TEST(LogPath, BesideAWritableExecutableFolder) {
@@ -432,31 +571,57 @@ std::string temp_folder() {
     return n == 0 ? std::string() : std::string(temp);
 }
 
+// Sets an environment variable for the life of the object.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had_old = old != nullptr;
+        m_old = old != nullptr ? old : "";
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~scoped_env() {
+        if (m_had_old) {
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        } else {
+            unsetenv(m_name.c_str());
+        }
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had_old = false;
+};
+
 // Points the temporary folder into the test's own folder for its duration,
-// open to the unprivileged user so that its private folder can be made there.
+// open to the unprivileged user so that its private folder can be made there;
+// the user's own folder for the log is where none can be made (a file).
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("TMPDIR");
-        m_had_old = old != nullptr;
-        m_old = old != nullptr ? old : "";
         m_tmp = m_dir.file("tmp");
         ASSERT_EQ(mkdir(m_tmp.c_str(), 0700), 0);
         make_world_accessible(m_tmp);
         ASSERT_EQ(chmod(m_tmp.c_str(), 01777), 0);
-        setenv("TMPDIR", m_tmp.c_str(), 1);
+        m_tmp_env.reset(new scoped_env("TMPDIR", m_tmp.c_str()));
+        write_file(m_dir.file("no-state"), "");
+        m_state_env.reset(new scoped_env("XDG_STATE_HOME", m_dir.file("no-state").c_str()));
     }
     void TearDown() override {
-        if (m_had_old) {
-            setenv("TMPDIR", m_old.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
+        m_state_env.reset();
+        m_tmp_env.reset();
     }
     temp_dir m_dir;
     std::string m_tmp;
-    std::string m_old;
-    bool m_had_old = false;
+    std::unique_ptr<scoped_env> m_tmp_env;
+    std::unique_ptr<scoped_env> m_state_env;
 };
 
 TEST_F(TempFolder, UnwritableFolderSendsTheLogToTheTemporaryFolder) {
@@ -549,7 +714,128 @@ TEST_F(TempFolder, NoSafeTemporaryFolderLeavesTheLogClosed) {
     EXPECT_TRUE(names_in(exe_dir).size() == 1);
 }
 
+// The user's own folder for the log: the state folder of the desktop's
+// base-folder rules, here inside the test's temporary folder.
+class UserFolder : public TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        m_state = m_tmp + "/state";
+        // The fixture's own setting puts the value from before back at the end.
+        setenv("XDG_STATE_HOME", m_state.c_str(), 1);
+    }
+    std::string m_state;
+};
+
+TEST_F(UserFolder, UnwritableFolderSendsTheLogToTheUsersStateFolder) {
+    std::string exe_dir = m_dir.file("bin");
+    ASSERT_EQ(mkdir(exe_dir.c_str(), 0755), 0);
+    make_world_accessible(exe_dir);
+    ASSERT_EQ(chmod(exe_dir.c_str(), 0555), 0);
+    std::string exe = exe_dir + "/Orvik";
+    std::string state = m_state;
+    int result = run_unprivileged([&exe, &exe_dir, &state] {
+        char out[QO_LOG_PATH_SIZE];
+        if (qo_log_choose_path_for(exe.c_str(), out) != 0) {
+            return 1;
+        }
+        if (std::string(out) != state + "/orvik/Orvik.log") {
+            return 2;
+        }
+        // Made for the user alone, the folders above it too.
+        struct stat st;
+        for (const std::string& folder : {state, state + "/orvik"}) {
+            if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+                (st.st_mode & 077) != 0) {
+                return 3;
+            }
+        }
+        return names_in(exe_dir).empty() ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(UserFolder, InstalledProgramLogsInTheUsersStateFolderAndProbesNothing) {
+    // Under /usr, whoever may write there (root may): the package's folder is the system's.
+    const std::string base = "Orvik-" + std::to_string(getpid());
+    for (const char* folder : {"/usr/lib/orvik", "/usr/bin", "/usr/local/bin"}) {
+        std::string exe = std::string(folder) + "/" + base;
+        char out[QO_LOG_PATH_SIZE];
+        EXPECT_EQ(qo_log_choose_path_for(exe.c_str(), out), 0) << exe;
+        EXPECT_EQ(std::string(out), m_state + "/orvik/" + base + ".log") << exe;
+        EXPECT_FALSE(exists(exe + "._W_")) << exe;
+    }
+}
+
+TEST_F(UserFolder, WithoutTheSettingTheStateFolderIsInTheHomeFolder) {
+    std::string home = m_tmp + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    scoped_env home_env("HOME", home.c_str());
+    for (const char* setting : {static_cast<const char*>(nullptr), "relative/state", ""}) {
+        scoped_env state_env("XDG_STATE_HOME", setting);
+        char out[QO_LOG_PATH_SIZE];
+        EXPECT_EQ(qo_log_choose_path_for("/usr/bin/Orvik", out), 0);
+        EXPECT_EQ(std::string(out), home + "/.local/state/orvik/Orvik.log") << (setting ? setting : "unset");
+    }
+}
+
+TEST_F(UserFolder, PlantedLinkOrForeignFolderFallsBackToTheTemporaryFolder) {
+    ASSERT_EQ(mkdir(m_state.c_str(), 0700), 0);
+    make_world_accessible(m_state);
+    ASSERT_EQ(chmod(m_state.c_str(), 01777), 0);
+    std::string elsewhere = m_dir.file("elsewhere");
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (m_state + "/orvik").c_str()), 0);
+    char out[QO_LOG_PATH_SIZE];
+    EXPECT_EQ(qo_log_choose_path_for("/usr/bin/Orvik", out), 0);
+    EXPECT_EQ(std::string(out), temp_folder() + "Orvik.log");
+    EXPECT_TRUE(names_in(elsewhere).empty());
+
+    // A folder of root's, seen by another user; or one that others may enter.
+    ASSERT_EQ(unlink((m_state + "/orvik").c_str()), 0);
+    ASSERT_EQ(mkdir((m_state + "/orvik").c_str(), 0700), 0);
+    if (running_as_root()) {
+        int result = run_unprivileged([] {
+            char theirs[QO_LOG_PATH_SIZE];
+            qo_log_choose_path_for("/usr/bin/Orvik", theirs);
+            return std::string(theirs) == temp_folder() + "Orvik.log" ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
+    ASSERT_EQ(chmod((m_state + "/orvik").c_str(), 0755), 0);
+    EXPECT_EQ(qo_log_choose_path_for("/usr/bin/Orvik", out), 0);
+    EXPECT_EQ(std::string(out), temp_folder() + "Orvik.log");
+}
+
 #endif
+
+TEST(LogPath, InsideTheProgramFilesFolderTheLogGoesToTheUsersFolder) {
+#ifndef _WIN32
+    temp_dir state;
+    scoped_env state_env("XDG_STATE_HOME", state.path().c_str());
+#endif
+    char programs[MAX_PATH + 1] = {0};
+    char local[MAX_PATH + 1] = {0};
+    ASSERT_TRUE(
+        SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programs)));
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathAndSubDirA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                                                    SHGFP_TYPE_CURRENT, nullptr, local)));
+    std::string folder = std::string(programs) + "\\Orvik-test-" + std::to_string(getpid());
+#ifdef _WIN32
+    // A folder there that this user may write to (an administrator's, or any under Wine).
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const char* own = "\\Orvik\\";
+#else
+    const char* own = "/orvik/";
+#endif
+    char out[QO_LOG_PATH_SIZE];
+    EXPECT_EQ(qo_log_choose_path_for((folder + "\\Orvik.exe").c_str(), out), 0);
+    EXPECT_EQ(std::string(out), std::string(local) + own + "Orvik.log");
+#ifdef _WIN32
+    EXPECT_EQ(GetFileAttributesA((folder + "\\Orvik._W_").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA(folder.c_str());
+#endif
+}
 
 TEST(LogPath, TooLongForThePathFieldIsNeverOpened) {
     temp_dir dir;

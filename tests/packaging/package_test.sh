@@ -8,7 +8,7 @@
 #     the program's folder. A probe loaded into it presses the load button,
 #     checks that the window shows the default course, places the robot,
 #     presses a key and ends the program. The log must then be in the user's
-#     private folder, with no error in it.
+#     own state folder (~/.local/state/orvik, private), with no error in it.
 #  3. dpkg installs it into a second scratch root; the configuration is edited
 #     and the package upgraded to a next version: the edit must survive.
 #
@@ -51,7 +51,7 @@ echo "package: $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = orvik ] || fail "the package is not called orvik"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in fonts-ipafont-gothic libqt6widgets6 libqt6gui6 libqt6core6; do
+for needed in fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6; do
   echo ", $depends," | grep -Eq "[ ,]$needed( \(|,)" || fail "Depends lacks $needed"
 done
 conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)
@@ -104,11 +104,9 @@ done
 if [ "$(id -u)" = 0 ]; then
   chown 65534:65534 "$work/home" "$work/runtime" "$work/tmp"
   set -- setpriv --reuid=65534 --regid=65534 --clear-groups
-  uid=65534
 else
   chmod a-w "$root/usr/lib/orvik"
   set --
-  uid=$(id -u)
 fi
 status=0
 # The menu's command, found through PATH as the menu finds it.
@@ -138,9 +136,11 @@ grep -q '^course shown' "$work/home/report" || fail "the window does not show th
 grep -q '^robot placed' "$work/home/report" || fail "a click on the road did not place the robot"
 grep -qx 'exit pressed' "$work/home/report" || fail "the probe did not get to the exit button"
 
-log=$work/tmp/orvik-$uid/Orvik.log
+state=$work/home/.local/state/orvik
+log=$state/Orvik.log
 [ ! -e "$root/usr/lib/orvik/Orvik.log" ] || fail "the log was written beside the program"
-[ -f "$log" ] || fail "no log in the private folder"
+[ -f "$log" ] || fail "no log in the user's state folder"
+[ "$(stat -c %a "$state")" = 700 ] || fail "the user's state folder is open to others: $(stat -c %a "$state")"
 echo "-- the log:"
 cat "$log"
 grep -qF "$program" "$log" || fail "the log's header does not name the installed program"

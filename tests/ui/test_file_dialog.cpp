@@ -4,7 +4,19 @@
 
 #include <commdlg.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstring>
+
+namespace orvik_ui {
+// The layer's own call, made by the program's entry point.
+QTranslator* install_toolkit_translations(const QLocale& locale);
+}  // namespace orvik_ui
 
 namespace ui_test {
 namespace {
@@ -114,6 +126,43 @@ TEST_F(file_dialog_test, TheWideCallTakesAndGivesUtf16) {
     WORD need = 0;
     memcpy(&need, path, sizeof need);
     EXPECT_EQ(65, need);
+}
+
+// How many of the toolkit's own save dialog's labels and buttons show kana or kanji.
+int japanese_texts_in_the_toolkits_dialog() {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto japanese = [](const QString& text) {
+        for (QChar c : text) {
+            if (c.unicode() >= 0x3040 && c.unicode() < 0xA000) {
+                return 1;
+            }
+        }
+        return 0;
+    };
+    int count = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        count += japanese(label->text());
+    }
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        count += japanese(button->text());
+    }
+    return count;
+}
+
+TEST_F(file_dialog_test, TheToolkitsDialogSpeaksTheDesktopsLanguage) {
+    EXPECT_EQ(0, japanese_texts_in_the_toolkits_dialog()) << "English without the translations";
+    QTranslator* japanese =
+        orvik_ui::install_toolkit_translations(QLocale(QLocale::Japanese, QLocale::Japan));
+    ASSERT_NE(nullptr, japanese) << "the system has no Japanese for the toolkit (qt6-translations-l10n)";
+    int shown = japanese_texts_in_the_toolkits_dialog();
+    QCoreApplication::removeTranslator(japanese);
+    delete japanese;
+    EXPECT_GE(shown, 3) << "its labels and buttons in Japanese";
+    // A language the system has no translations for changes nothing.
+    EXPECT_EQ(nullptr, orvik_ui::install_toolkit_translations(QLocale(QLocale::C)));
+    EXPECT_EQ(0, japanese_texts_in_the_toolkits_dialog());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ui_internal.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication qt(argc, argv);
+    // The desktop's language for the toolkit's own dialogs, as the system's
+    // dialogs follow the system's on the platform.
+    orvik_ui::install_toolkit_translations(QLocale::system());
     orvik_ui::startup();
     std::string line = command_line(argc, argv);
     return WinMain(GetModuleHandleW(nullptr), nullptr, &line[0], SW_SHOWDEFAULT);
