@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds Orvik for 32-bit Windows (MinGW-w64) and runs its suites under Wine,
-# the window tests on an X server of their own (Xvfb), on a desktop Wine draws.
+# the window tests on an X server of their own (Xvfb), on a desktop Wine draws;
+# then makes the two packages, the zip and the installer, in build/win32.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -84,3 +85,5 @@ stage "cross build"
 ctest --preset win32 --label-regex window --parallel 1
 ctest --preset win32 --label-exclude window
 stage "suites under Wine"
+cmake --build --preset win32 --target package
+stage "packages (build/win32/Orvik-*-win32.zip, Orvik-*-win32-setup.exe)"
