@@ -28,9 +28,9 @@ std::vector<uint32_t> draw_icon(int n) {
     std::vector<uint32_t> icon(size_t(n) * n);
     const int road_top = n * 19 / 32;
     const int road_bottom = n * 27 / 32;
-    const int cx = n;               // centre column, doubled
-    const int cy = n * 27 / 32;     // centre row, doubled
-    const int outer = n * 23 / 32;  // rim radius, doubled
+    const int cx = n;                 // centre column, doubled
+    const int cy = n * 27 / 32;       // centre row, doubled
+    const int outer = n * 23 / 32;    // rim radius, doubled
     const int inner = outer - n / 8;  // a rim of a sixteenth of the size
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {

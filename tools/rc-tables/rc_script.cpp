@@ -1035,7 +1035,8 @@ unsigned le16(const std::string& b, size_t at) {
 
 // A PNG picture in an icon file (the form the large sizes take): decoded to
 // 0xAARRGGBB words, rows top-down, and only at the size the directory gives.
-bool decode_png_image(const std::string& b, size_t offset, size_t size, int w, int h, rc_icon_image& picture) {
+bool decode_png_image(const std::string& b, size_t offset, size_t size, int w, int h,
+                      rc_icon_image& picture) {
     if (size > size_t(INT_MAX)) {
         return false;
     }
