@@ -139,6 +139,13 @@ BOOL OrvikDlg::OnInitDialog() {
     m_brush.Attach(::CreateSolidBrush(0x00FF00));      // green
     m_offset_x = 5;
     m_offset_y = 25;
+    // At a higher DPI the buttons grow with their font: the course goes below
+    // them, never under them, with a gap that grows alike (2 pixels below
+    // buttons 23 high, as at 96 DPI).
+    int bottom = ButtonsBottom();
+    if (bottom + bottom / 11 > m_offset_y) {
+        m_offset_y = bottom + bottom / 11;
+    }
 
     return TRUE;
 }
@@ -304,6 +311,24 @@ int OrvikDlg::ButtonsWidth(const CRect& window) {
     return width;
 }
 
+// The lowest client row the buttons cover, plus one.
+int OrvikDlg::ButtonsBottom() {
+    int bottom = 0;
+    for (int id : {IDOK, IDC_LOAD_COURSE}) {
+        CWnd* button = GetDlgItem(id);
+        if (button != NULL) {
+            CRect r;
+            button->GetWindowRect(&r);
+            CPoint corner(r.left, r.bottom);
+            ScreenToClient(&corner);
+            if (corner.y > bottom) {
+                bottom = corner.y;
+            }
+        }
+    }
+    return bottom;
+}
+
 void OrvikDlg::OnLoadCourse() {
     qo_config config;
     qo_string_buffer message(256, 0x100000);
@@ -344,7 +369,23 @@ void OrvikDlg::OnLoadCourse() {
     GetWindowRect(&rect);
     int width = w + 50;
     int buttons = ButtonsWidth(rect);
-    MoveWindow(rect.left, rect.top, width > buttons ? width : buttons, h + 70, TRUE);
+    if (buttons > width) {
+        width = buttons;
+    }
+    // The course lower by as much as the buttons pushed it; and the whole
+    // course inside, with a margin, where a higher DPI makes the frame larger.
+    int height = h + 70 + (m_offset_y - 25);
+    CRect client;
+    GetClientRect(&client);
+    int frame_width = rect.Width() - client.Width();
+    int frame_height = rect.Height() - client.Height();
+    if (frame_width + 2 * m_offset_x + w > width) {
+        width = frame_width + 2 * m_offset_x + w;
+    }
+    if (frame_height + m_offset_y + m_offset_x + h > height) {
+        height = frame_height + m_offset_y + m_offset_x + h;
+    }
+    MoveWindow(rect.left, rect.top, width, height, TRUE);
     InvalidateRect(NULL, TRUE);
 }
 

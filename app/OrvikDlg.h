@@ -82,6 +82,7 @@ private:
     void Visit(int x, int y);
     // The outer width at which both buttons show whole.
     int ButtonsWidth(const CRect& window);
+    int ButtonsBottom();
 };
 
 #endif

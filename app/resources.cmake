@@ -22,6 +22,7 @@ set(ORVIK_RESOURCE_SCRIPT ${ORVIK_RESOURCE_SCRIPT} PARENT_SCOPE)
 # Draws res/orvik.ico (run by hand when the drawing changes; the file is kept
 # with the sources): orvik_make_icon app/res/orvik.ico
 add_executable(orvik_make_icon EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/res/make_icon.cpp)
+target_include_directories(orvik_make_icon SYSTEM PRIVATE /usr/include/stb)
 orvik_warnings(orvik_make_icon)
 
 if(WIN32)
@@ -43,6 +44,8 @@ endif()
 set(rc_tables_dir ${PROJECT_SOURCE_DIR}/tools/rc-tables)
 add_library(rc_script STATIC ${rc_tables_dir}/rc_script.cpp)
 target_include_directories(rc_script PUBLIC ${rc_tables_dir})
+# The icon's large sizes are PNG pictures, read with the packaged decoder.
+target_include_directories(rc_script SYSTEM PRIVATE /usr/include/stb)
 orvik_warnings(rc_script)
 add_executable(rc_tables ${rc_tables_dir}/rc_tables.cpp)
 target_link_libraries(rc_tables PRIVATE rc_script)

@@ -19,9 +19,10 @@ fi
 
 # The Windows build: MinGW-w64 (GoogleTest is built from the source that
 # libgtest-dev brings), and Wine's 32-bit side with Xvfb to run the results;
-# the locales' sources, to make the Japanese locale Wine runs under.
+# the locales' sources, to make the Japanese locale Wine runs under; NSIS,
+# which makes the installer (cpack -G NSIS).
 if [ "${1:-}" = "--windows" ]; then
-  packages="$packages g++-mingw-w64-i686 mingw-w64 wine wine32:i386 xvfb locales"
+  packages="$packages g++-mingw-w64-i686 mingw-w64 wine wine32:i386 xvfb locales nsis"
 fi
 
 missing=""

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds Orvik for 32-bit Windows (MinGW-w64) and runs its suites under Wine,
-# the window tests on an X server of their own (Xvfb), on a desktop Wine draws.
-# Arguments, if any, go to ctest in place of the whole run (-R NAME ...).
+# the window tests on an X server of their own (Xvfb), on a desktop Wine draws;
+# then makes the two packages, the zip and the installer, in build/win32.
+# Arguments, if any, go to ctest in place of the whole run (-R NAME ...), and
+# no package is made.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -112,6 +114,10 @@ else
   run_group others --label-exclude window
 fi
 stage "suites under Wine"
+if [ $# -eq 0 ]; then
+  cmake --build --preset win32 --target package
+  stage "packages (build/win32/Orvik-*-win32.zip, Orvik-*-win32-setup.exe)"
+fi
 if [ -n "$failed" ]; then
   echo "== failing tests under Wine:" >&2
   cat "$work/failures" >&2

@@ -1,12 +1,17 @@
 // Draws the program's icon, the robot (a green disc with a blue rim) on a red
-// road, and writes it as an icon file with a 32 and a 16 pixel image, 32 bits
-// per pixel with alpha, as the resource script names it. Run by hand when the
-// drawing changes; the file is kept with the sources.
+// road, and writes it as an icon file with the sizes the system asks for: 16,
+// 24, 32 and 48 pixels as 32-bit images with alpha, and 256 pixels as a PNG
+// picture, as the system keeps that size. Every size is drawn from the same
+// figure, not scaled from another. Run by hand when the drawing changes; the
+// file is kept with the sources.
 //
 //     orvik_make_icon app/res/orvik.ico
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace {
 
@@ -16,24 +21,26 @@ const uint32_t kRim = 0xFF0000FF;
 const uint32_t kBody = 0xFF00C000;
 
 // 0xAARRGGBB, rows top-down. Distances are in half pixels, measured from
-// pixel centres.
+// pixel centres. A pixel belongs to a circle when its centre lies strictly
+// inside: on the row through the centre, the one pixel whose centre lies on
+// the circle would stick out of the rounded edge.
 std::vector<uint32_t> draw_icon(int n) {
     std::vector<uint32_t> icon(size_t(n) * n);
     const int road_top = n * 19 / 32;
     const int road_bottom = n * 27 / 32;
-    const int cx = n;               // centre column, doubled
-    const int cy = n * 27 / 32;     // centre row, doubled
-    const int outer = n * 23 / 32;  // rim radius, doubled
-    const int inner = outer - (n >= 32 ? 4 : 2);
+    const int cx = n;                 // centre column, doubled
+    const int cy = n * 27 / 32;       // centre row, doubled
+    const int outer = n * 23 / 32;    // rim radius, doubled
+    const int inner = outer - n / 8;  // a rim of a sixteenth of the size
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             int dx = 2 * x + 1 - cx;
             int dy = 2 * y + 1 - cy;
             int d2 = dx * dx + dy * dy;
             uint32_t c = (y >= road_top && y <= road_bottom) ? kRoad : kClear;
-            if (d2 <= inner * inner) {
+            if (d2 < inner * inner) {
                 c = kBody;
-            } else if (d2 <= outer * outer) {
+            } else if (d2 < outer * outer) {
                 c = kRim;
             }
             icon[size_t(y) * n + x] = c;
@@ -86,6 +93,29 @@ std::vector<uint8_t> icon_image(int n, const std::vector<uint32_t>& pixels) {
     return out;
 }
 
+void append_bytes(void* context, void* data, int size) {
+    std::vector<uint8_t>& out = *static_cast<std::vector<uint8_t>*>(context);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+// The large size as a PNG picture in R, G, B, A order.
+std::vector<uint8_t> png_image(int n, const std::vector<uint32_t>& pixels) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(pixels.size() * 4);
+    for (uint32_t p : pixels) {
+        rgba.push_back(uint8_t(p >> 16));
+        rgba.push_back(uint8_t(p >> 8));
+        rgba.push_back(uint8_t(p));
+        rgba.push_back(uint8_t(p >> 24));
+    }
+    std::vector<uint8_t> out;
+    if (!stbi_write_png_to_func(append_bytes, &out, n, n, 4, rgba.data(), n * 4)) {
+        out.clear();
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,11 +123,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ICON_FILE\n", argv[0]);
         return 2;
     }
-    const int sizes[] = {32, 16};  // the order the resource tables list them in
+    const int sizes[] = {16, 24, 32, 48, 256};
     const int count = int(sizeof sizes / sizeof sizes[0]);
     std::vector<std::vector<uint8_t>> images;
     for (int n : sizes) {
-        images.push_back(icon_image(n, draw_icon(n)));
+        images.push_back(n >= 256 ? png_image(n, draw_icon(n)) : icon_image(n, draw_icon(n)));
+        if (images.back().empty()) {
+            std::fprintf(stderr, "%s: cannot encode the %d pixel picture\n", argv[0], n);
+            return 1;
+        }
     }
     std::vector<uint8_t> file;
     put16(file, 0);
@@ -105,7 +139,7 @@ int main(int argc, char** argv) {
     put16(file, unsigned(count));
     uint32_t offset = uint32_t(6 + 16 * count);
     for (int i = 0; i < count; ++i) {
-        file.push_back(uint8_t(sizes[i]));
+        file.push_back(uint8_t(sizes[i]));  // 256 is written as 0
         file.push_back(uint8_t(sizes[i]));
         file.push_back(0);  // no palette
         file.push_back(0);

@@ -696,7 +696,8 @@ TEST_F(Window, ShowsTheRobotIcon) {
         ASSERT_EQ(32, h);
         auto at = [&](int x, int y) { return argb[y * w + x]; };
         EXPECT_EQ(0xFF00C000u, at(15, 13)) << "green body";
-        EXPECT_EQ(0xFF0000FFu, at(4, 13)) << "blue rim";
+        EXPECT_EQ(0xFF0000FFu, at(5, 13)) << "blue rim";
+        EXPECT_EQ(0u, at(4, 13) >> 24) << "nothing sticks out of the rim";
         EXPECT_EQ(0xFFFF0000u, at(1, 24)) << "red road";
         EXPECT_EQ(0u, at(0, 0) >> 24) << "transparent corner";
 #endif
@@ -714,7 +715,7 @@ TEST_F(Window, MinimisedWindowShowsTheIconInTheMiddle) {
         int x = (s.width - GetSystemMetrics(SM_CXICON) + 1) / 2;
         int y = (s.height - GetSystemMetrics(SM_CYICON) + 1) / 2;
         EXPECT_EQ(kDiscGreen & 0x00C000, s.at(x + 15, y + 13)) << "the icon's body";
-        EXPECT_EQ(kRimBlue, s.at(x + 4, y + 13)) << "the icon's rim";
+        EXPECT_EQ(kRimBlue, s.at(x + 5, y + 13)) << "the icon's rim";
         EXPECT_EQ(0, count_colour(s, kWhite)) << "no course while minimised";
         ShowWindow(window, SW_RESTORE);
     });

@@ -73,13 +73,19 @@ TEST(AppTables, IconImagesAndPixels) {
     ASSERT_EQ(orvik_app_resources.icon_count, 1);
     const ORVIK_ICON_GROUP& g = orvik_app_resources.icons[0];
     EXPECT_EQ(g.id, unsigned(IDR_MAINFRAME));
-    ASSERT_EQ(g.image_count, 2);
+    const int count = int(sizeof kExpectedIconSizes / sizeof kExpectedIconSizes[0]);
+    ASSERT_EQ(g.image_count, count);
     for (int i = 0; i < g.image_count; ++i) {
         EXPECT_EQ(g.images[i].width, kExpectedIconSizes[i]);
         EXPECT_EQ(g.images[i].height, kExpectedIconSizes[i]);
     }
     for (const expected_pixel& p : kExpectedIconPixels) {
-        const ORVIK_ICON_IMAGE& image = g.images[p.size == 32 ? 0 : 1];
+        int at = 0;
+        while (at < count && kExpectedIconSizes[at] != p.size) {
+            ++at;
+        }
+        ASSERT_LT(at, count);
+        const ORVIK_ICON_IMAGE& image = g.images[at];
         ASSERT_EQ(image.width, p.size);
         EXPECT_EQ(image.pixels[p.y * image.width + p.x], p.argb) << p.size << " px at " << p.x << "," << p.y;
     }

@@ -64,20 +64,29 @@ const expected_string kExpectedStrings[] = {
     {IDS_SAVE_DRIVE, "走行を保存(&D)"},
 };
 
-// The icon: a 32 and a 16 pixel image, in that order, of a green disc with a
-// blue rim on a red road; pixels sampled at known points (0xAARRGGBB).
+// The icon: images of 16, 24, 32, 48 and 256 pixels, in that order (256 a
+// PNG picture in the file), of a green disc with a blue rim on a red road;
+// pixels sampled at known points (0xAARRGGBB). The disc's row through its
+// centre ends in the rim, with no pixel sticking out on either side.
 struct expected_pixel {
     int size;
     int x, y;
     uint32_t argb;
 };
 
-const int kExpectedIconSizes[] = {32, 16};
+const int kExpectedIconSizes[] = {16, 24, 32, 48, 256};
 
 const expected_pixel kExpectedIconPixels[] = {
-    {32, 0, 0, 0x00000000},  {32, 16, 13, 0xFF00C000}, {32, 16, 2, 0xFF0000FF},
-    {32, 0, 20, 0xFFFF0000}, {32, 31, 31, 0x00000000}, {16, 0, 0, 0x00000000},
-    {16, 8, 6, 0xFF00C000},  {16, 8, 1, 0xFF0000FF},   {16, 0, 10, 0xFFFF0000},
+    {16, 0, 0, 0x00000000},     {16, 8, 6, 0xFF00C000},    {16, 8, 1, 0xFF0000FF},
+    {16, 0, 10, 0xFFFF0000},    {16, 3, 6, 0xFF0000FF},    {16, 2, 6, 0x00000000},
+    {16, 13, 6, 0x00000000},    {24, 0, 0, 0x00000000},    {24, 12, 10, 0xFF00C000},
+    {24, 12, 2, 0xFF0000FF},    {24, 0, 19, 0xFFFF0000},   {24, 23, 23, 0x00000000},
+    {32, 0, 0, 0x00000000},     {32, 16, 13, 0xFF00C000},  {32, 16, 2, 0xFF0000FF},
+    {32, 0, 20, 0xFFFF0000},    {32, 31, 31, 0x00000000},  {32, 5, 13, 0xFF0000FF},
+    {32, 4, 13, 0x00000000},    {32, 27, 13, 0x00000000},  {48, 0, 0, 0x00000000},
+    {48, 24, 20, 0xFF00C000},   {48, 24, 3, 0xFF0000FF},   {48, 0, 39, 0xFFFF0000},
+    {48, 47, 47, 0x00000000},   {256, 0, 0, 0x00000000},   {256, 128, 108, 0xFF00C000},
+    {256, 128, 16, 0xFF0000FF}, {256, 0, 215, 0xFFFF0000}, {256, 255, 255, 0x00000000},
 };
 
 #endif

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include "temp_dir.h"
 
 namespace {
@@ -185,6 +189,39 @@ std::string icon_file(const std::vector<int>& sizes, int bits = 32) {
     return file;
 }
 
+void append_to_string(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
+
+// An icon file of one PNG picture of `n` x `n` pixels, pixel (x, y) =
+// argb(n, x, y) but for alpha x * 16; its directory says `listed` pixels.
+std::string png_icon_file(int listed, int n) {
+    std::vector<unsigned char> rgba;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            uint32_t v = argb(n, x, y);
+            for (int shift : {16, 8, 0}) {
+                rgba.push_back((unsigned char)(v >> shift));
+            }
+            rgba.push_back((unsigned char)(x * 16));
+        }
+    }
+    std::string png;
+    EXPECT_TRUE(stbi_write_png_to_func(append_to_string, &png, n, n, 4, rgba.data(), n * 4));
+    std::string file;
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, 1);
+    file += char(listed);
+    file += char(listed);
+    file += std::string(2, '\0');
+    put16(file, 1);
+    put16(file, 32);
+    put32(file, uint32_t(png.size()));
+    put32(file, 6 + 16);
+    return file + png;
+}
+
 TEST(RcScript, IconImagesTopDownInFileOrder) {
     script_files f(std::string(kHead) + "128 ICON \"pictures/i.ico\"\n");
     std::string folder = f.dir.file("pictures");
@@ -205,6 +242,26 @@ TEST(RcScript, IconImagesTopDownInFileOrder) {
     }
     EXPECT_EQ(s.icons[0].images[0].width, 3);
     EXPECT_EQ(s.icons[0].images[1].width, 2);
+}
+
+// The large sizes come as PNG pictures: read as the other images are.
+TEST(RcScript, IconPngPictureDecoded) {
+    script_files f(std::string(kHead) + "128 ICON \"i.ico\"\n");
+    write_file(f.dir.file("i.ico"), png_icon_file(5, 5));
+    rc_script s;
+    std::string error;
+    ASSERT_TRUE(f.read(s, error)) << error;
+    ASSERT_EQ(s.icons.size(), 1u);
+    ASSERT_EQ(s.icons[0].images.size(), 1u);
+    const rc_icon_image& image = s.icons[0].images[0];
+    ASSERT_EQ(image.width, 5);
+    ASSERT_EQ(image.height, 5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(image.pixels[size_t(y) * 5 + x], (argb(5, x, y) & 0xFFFFFFu) | uint32_t(x * 16) << 24)
+                << x << "," << y;
+        }
+    }
 }
 
 struct bad_script {
@@ -280,7 +337,7 @@ struct bad_icon {
     const char* says;
 };
 
-std::string png_icon() {
+std::string broken_png_icon() {
     std::string b = icon_file({2});
     b.replace(6 + 16, 4, "\x89PNG");
     return b;
@@ -290,7 +347,8 @@ const bad_icon kBadIcons[] = {
     {"NotAnIcon", "BM\0\0\0\0", "is not an icon file"},
     {"NoImage", std::string("\0\0\1\0\0\0", 6), "has no image"},
     {"TwentyFourBits", icon_file({2}, 24), "image 1 is not an uncompressed 32-bit 2 x 2 image"},
-    {"Png", png_icon(), "image 1 is a PNG picture"},
+    {"BrokenPng", broken_png_icon(), "image 1 is not a PNG picture of 2 x 2 pixels"},
+    {"PngOfAnotherSize", png_icon_file(4, 3), "image 1 is not a PNG picture of 4 x 4 pixels"},
     {"CutShort", icon_file({4}).substr(0, 6 + 16 + 40 + 20), "image 1 lies outside the file"},
 };
 

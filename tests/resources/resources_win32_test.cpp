@@ -1,7 +1,7 @@
 // The program's resources as the resource compiler builds them into an
 // executable (this test program carries the same script), read back through
 // the system's own calls: strings in UTF-16, the dialog templates and their
-// font, the icon at both sizes and the version block.
+// font, the icon at every size and the version block.
 #include <windows.h>
 
 #include <cstdio>
@@ -190,7 +190,7 @@ std::vector<uint32_t> pixels_of(HBITMAP bitmap, int size) {
     return pixels;
 }
 
-TEST(WindowsResources, IconAtBothSizes) {
+TEST(WindowsResources, IconAtEverySize) {
     HICON icon = LoadIconW(module(), MAKEINTRESOURCEW(IDR_MAINFRAME));
     ASSERT_NE(icon, nullptr);
     HRSRC group =
@@ -203,9 +203,9 @@ TEST(WindowsResources, IconAtBothSizes) {
     WORD count = r.u16();
     ASSERT_EQ(count, sizeof kExpectedIconSizes / sizeof kExpectedIconSizes[0]);
     for (int expected : kExpectedIconSizes) {
-        WORD size = r.u16();  // width, height (bytes)
-        EXPECT_EQ(size & 0xFF, expected);
-        EXPECT_EQ(size >> 8, expected);
+        WORD size = r.u16();  // width, height (bytes; 0 for 256)
+        EXPECT_EQ(size & 0xFF, expected & 0xFF);
+        EXPECT_EQ(size >> 8, expected & 0xFF);
         r.skip(12);  // colours, planes, bits, bytes, id
     }
     EXPECT_TRUE(r.ok());

@@ -14,6 +14,12 @@
 #include <map>
 #include <set>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
 namespace {
 
 const size_t kMaxScriptBytes = 1 << 20;
@@ -1027,9 +1033,38 @@ unsigned le16(const std::string& b, size_t at) {
     return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8;
 }
 
+// A PNG picture in an icon file (the form the large sizes take): decoded to
+// 0xAARRGGBB words, rows top-down, and only at the size the directory gives.
+bool decode_png_image(const std::string& b, size_t offset, size_t size, int w, int h,
+                      rc_icon_image& picture) {
+    if (size > size_t(INT_MAX)) {
+        return false;
+    }
+    int pw = 0;
+    int ph = 0;
+    int channels = 0;
+    const stbi_uc* bytes = reinterpret_cast<const stbi_uc*>(b.data() + offset);
+    if (!stbi_info_from_memory(bytes, int(size), &pw, &ph, &channels) || pw != w || ph != h) {
+        return false;
+    }
+    stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &pw, &ph, &channels, 4);
+    if (rgba == nullptr) {
+        return false;
+    }
+    picture.width = w;
+    picture.height = h;
+    picture.pixels.resize(size_t(w) * h);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        const stbi_uc* p = rgba + 4 * i;
+        picture.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
 // An icon file of uncompressed 32-bit images (colour rows bottom-up in B, G,
-// R, A order, then the mask, which the alpha makes unneeded here). Every size
-// is checked against the bytes there are.
+// R, A order, then the mask, which the alpha makes unneeded here) and PNG
+// pictures. Every size is checked against the bytes there are.
 bool decode_icon(const std::string& b, rc_icon_group& group, std::string& why) {
     if (b.size() < 6 || le16(b, 0) != 0 || le16(b, 2) != 1) {
         why = "is not an icon file";
@@ -1052,8 +1087,14 @@ bool decode_icon(const std::string& b, rc_icon_group& group, std::string& why) {
             return false;
         }
         if (b.compare(offset, 4, "\x89PNG") == 0) {
-            why = image + " is a PNG picture; only uncompressed 32-bit images are read";
-            return false;
+            rc_icon_image picture;
+            if (!decode_png_image(b, offset, size, w, h, picture)) {
+                why = image + " is not a PNG picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                      " pixels";
+                return false;
+            }
+            group.images.push_back(picture);
+            continue;
         }
         uint32_t header = le32(b, offset);
         int32_t bw = int32_t(le32(b, offset + 4));

@@ -1,6 +1,7 @@
 // Reads a resource script: the subset of the language that Orvik's script uses
 // (DIALOGEX with push buttons, texts and CONTROL lines, STRINGTABLE, ICON
-// from a 32-bit icon file, VERSIONINFO, LANGUAGE), with #include, #define and
+// from an icon file of 32-bit images and PNG pictures, VERSIONINFO, LANGUAGE),
+// with #include, #define and
 // #pragma code_page(65001). Names are resolved through the #define lines of
 // the headers the script includes, as the resource compiler resolves them.
 // Anything else is refused with the file and line, so a script that the
