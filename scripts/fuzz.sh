@@ -4,15 +4,16 @@
 # a goal of ORVIK_FUZZ_RUNS runs a target (default ten million).
 #
 # The cores are shared out by rate. A first ORVIK_FUZZ_PROBE seconds (default
-# 10) run every in-memory target on one process to measure its runs a second.
-# Then, from the fastest: targets whose goals one core can reach in the time
-# left share a core, one after another, each stopping at its goal; one that
-# needs more than a core gets the cores it needs, each process stopping at
-# its share. The targets whose goal cannot fit in the cores left share them
-# (and the cores of the others as those stop): they run for the whole time.
-# The file targets (*_file, *_path) open, read and close a file on every run
-# by design, which bounds them far below the goal: they get one core between
-# them, one after another for an equal share of the time.
+# 10) run every target on one process to measure its runs a second. Then,
+# from the fastest: targets whose goals one core can reach in the time left
+# share a core, one after another, each stopping at its goal; one that needs
+# more than a core gets the cores it needs, each process stopping at its
+# share. The in-memory targets whose goal cannot fit in the cores left share
+# them (and the cores of the others as those stop) for the whole time. The
+# file targets (*_file, *_path) open, read and close a file on every run by
+# design; those that this bounds below the goal (all but the keys file, as
+# measured) get one core between them, one after another for an equal share
+# of the time, and make what runs it gives.
 #
 # What the runs find that reaches new code is merged into fuzz/corpus/<name>;
 # for each target it prints the processes, runs, runs a second, findings
@@ -37,7 +38,6 @@ export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 targets=$(ls build/fuzz/fuzz/fuzz_* | while read -r t; do [ -x "$t" ] && echo "$t"; done)
-memory_targets=$(echo "$targets" | grep -v -e '_file$' -e '_path$' || true)
 file_targets=$(echo "$targets" | grep -e '_file$' -e '_path$' || true)
 seconds=$((minutes * 60))
 [ "$probe" -lt "$seconds" ] || probe=$((seconds / 2))
@@ -70,36 +70,27 @@ runs_of() {
     awk '{s += $1} END {print s + 0}'
 }
 
-# The file targets, one after another on their core for the whole time.
-if [ -n "$file_targets" ]; then
-  count=$(echo "$file_targets" | wc -l)
-  share=$((seconds / count))
-  [ "$share" -ge 1 ] || share=1
-  (
-    for target in $file_targets; do
-      fuzz_one "$target" "$work/$(basename "$target").1.log" "$share"
-    done
-  ) &
-  for target in $file_targets; do echo 1 >"$work/$(basename "$target").procs"; done
-fi
-
 echo "$(echo "$targets" | wc -l) targets on $cores core(s), $minutes minute(s); measuring the rates for $probe s"
 probes=""
-for target in $memory_targets; do
+for target in $targets; do
   fuzz_one "$target" "$work/$(basename "$target").0.log" "$probe" &
   probes="$probes $!"
 done
 # shellcheck disable=SC2086
-[ -z "$probes" ] || wait $probes
+wait $probes
+# More probes than cores each had a part of one.
+count=$(echo "$targets" | wc -l)
+crowd=1
+[ "$count" -le "$cores" ] || crowd=$(awk -v n="$count" -v c="$cores" 'BEGIN {print n / c}')
 
 # name, runs left to the goal and core-seconds they need, fastest first.
-plan=$(for target in $memory_targets; do
+plan=$(for target in $targets; do
   name=$(basename "$target")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$name.0.log")
   done_runs=$(runs_of "$name")
   echo "$name ${rate:-0} $done_runs"
-done | awk -v goal="$goal" '{left = goal - $3; if (left < 0) left = 0;
-  need = $2 > 0 ? left / $2 : 1e18; printf "%s %d %.0f\n", $1, left, need}' | sort -k3,3n)
+done | awk -v goal="$goal" -v crowd="$crowd" '{left = goal - $3; if (left < 0) left = 0; rate = $2 * crowd;
+  need = rate > 0 ? left / rate : 1e18; printf "%s %d %.0f\n", $1, left, need}' | sort -k3,3n)
 
 # A target whose goal one core can reach shares a core with others, one
 # after another, as long as their times fit (with a tenth to spare, for a
@@ -107,6 +98,7 @@ done | awk -v goal="$goal" '{left = goal - $3; if (left < 0) left = 0;
 end_time=$(($(date +%s) + rest))
 used=0
 waiting=""
+file_waiting=""
 echo "$plan" >"$work/plan"
 while read -r name left need; do
   [ -n "$name" ] && [ "$left" -gt 0 ] || continue
@@ -127,7 +119,10 @@ while read -r name left need; do
     done
   fi
   if [ $((used + procs)) -gt "$slots" ]; then
-    waiting="$waiting $name"
+    case "$name" in
+      *_file | *_path) file_waiting="$file_waiting $name" ;;
+      *) waiting="$waiting $name" ;;
+    esac
     continue
   fi
   echo "$procs" >"$work/$name.procs"
@@ -152,8 +147,25 @@ while [ $slot -le "$used" ]; do
   slot=$((slot + 1))
 done
 
+# The file targets short of their goal, one after another on their core,
+# each for an equal share of the time still left.
+if [ -n "$file_waiting" ]; then
+  (
+    count=$(echo "$file_waiting" | wc -w)
+    for name in $file_waiting; do
+      share=$(((end_time - $(date +%s)) / count))
+      count=$((count - 1))
+      [ "$share" -gt 0 ] || break
+      echo 1 >"$work/$name.procs"
+      fuzz_one "build/fuzz/fuzz/$name" "$work/$name.1.log" "$share"
+    done
+  ) &
+fi
+
 # The rest share the cores left, at least a process each, the slowest first;
 # the cores of the queues above join them as the queues end.
+# The core kept for the file targets is free when none is short of its goal.
+[ -n "$file_waiting" ] || [ -z "$file_targets" ] || slots=$((slots + 1))
 if [ -n "$waiting" ]; then
   free=$((slots - used))
   count=$(echo "$waiting" | wc -w)
