@@ -9,6 +9,20 @@
 
 #include "data_file.h"
 
+namespace {
+
+// Room for `units` of text in the ANSI code page: four bytes a unit fit every
+// page, so one pass does without asking for the length first (which costs a
+// whole conversion); only text too long for that bound asks.
+int ansi_bound(int units, const WCHAR* wide) {
+    if (units <= INT_MAX / 4 - 4) {
+        return units * 4;
+    }
+    return WideCharToMultiByte(CP_ACP, 0, wide, units, NULL, 0, NULL, NULL);
+}
+
+}  // namespace
+
 // ---- qo_variant ------------------------------------------------------------
 
 qo_variant::qo_variant(const WCHAR* text) : m_ansi(NULL) {
@@ -36,7 +50,7 @@ const char* qo_variant::to_ansi() {
     if (text == NULL || length == 0 || length > INT_MAX) {
         return "";
     }
-    int n = WideCharToMultiByte(CP_ACP, 0, text, (int)length, NULL, 0, NULL, NULL);
+    int n = ansi_bound((int)length, text);
     if (n <= 0 || n > INT_MAX - 4) {
         return "";
     }
@@ -62,10 +76,13 @@ qo_string qo_utf8_string::to_ansi() const {
     if (utf8 == NULL) {
         return qo_string("");
     }
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, NULL, 0);
-    if (n <= 0 || n > INT_MAX / 2 - 1) {
+    // A byte gives at most one unit (four give two): one pass does without
+    // asking for the length first.
+    size_t bytes = strlen(utf8) + 1;
+    if (bytes > (size_t)(INT_MAX / 2 - 1)) {
         return qo_string("");
     }
+    int n = (int)bytes;
     // One unit more than the conversion may fill, so the terminator always fits.
     WCHAR* wide = new (std::nothrow) WCHAR[(size_t)n + 1];
     if (wide == NULL) {
@@ -82,7 +99,7 @@ qo_string qo_utf8_string::to_ansi() const {
         ++w;
     }
     qo_string result("");
-    int m = w > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, w, NULL, 0, NULL, NULL) : 0;
+    int m = w > 0 ? ansi_bound(w, wide) : 0;
     if (m > 0 && m < INT_MAX) {
         char* ansi = new (std::nothrow) char[(size_t)m + 1];
         if (ansi != NULL) {
@@ -304,12 +321,96 @@ int qo_text_file::store_char(int ch) {
     return 1;
 }
 
+// Stores the characters already read up to the next zero, CR or LF (or the
+// end of the block) as store_char would one by one: a line costs a few
+// copies, not a call for each character.
+void qo_text_file::store_run() {
+    if (m_unget_char != NIL) {
+        return;
+    }
+    if ((m_mode & WIDE_CHAR) != 0) {
+        store_wide_run();
+        return;
+    }
+    // A byte turned around is a character of its own kind: left to next_char.
+    if ((m_mode & LOW_BYTE_FIRST) != 0) {
+        return;
+    }
+    while (m_read_pos < m_read_count) {
+        const unsigned char* from = m_read_buffer + m_read_pos;
+        size_t left = (size_t)(m_read_count - m_read_pos);
+        const void* stop = memchr(from, 10, left);
+        if (stop != NULL) {
+            left = (size_t)(static_cast<const unsigned char*>(stop) - from);
+        }
+        stop = memchr(from, 13, left);
+        if (stop != NULL) {
+            left = (size_t)(static_cast<const unsigned char*>(stop) - from);
+        }
+        stop = memchr(from, 0, left);
+        if (stop != NULL) {
+            left = (size_t)(static_cast<const unsigned char*>(stop) - from);
+        }
+        if (left == 0) {
+            return;
+        }
+        // What fits without growing goes in at once; the byte after it goes
+        // through store_char, which grows the buffer (or drops the byte).
+        int room = m_line_capacity - 2 - m_line_length;
+        size_t n = room > 0 ? ((size_t)room < left ? (size_t)room : left) : 0;
+        if (n > 0) {
+            memcpy(m_line + m_line_length, from, n);
+            m_line_length += (int)n;
+            m_read_pos += (int)n;
+        } else {
+            store_char(m_read_buffer[m_read_pos++]);
+        }
+    }
+}
+
+// The same for 16-bit text; a unit cut by the end of the block is left to
+// next_char, which reads the next block for its second byte.
+void qo_text_file::store_wide_run() {
+    const bool swapped = (m_mode & LOW_BYTE_FIRST) != 0;
+    while (m_read_count - m_read_pos >= 2) {
+        int room = m_line_capacity - 2 - m_line_length;
+        if (room <= 0) {
+            const unsigned char* p = m_read_buffer + m_read_pos;
+            int ch = swapped ? p[1] * 256 + p[0] : p[0] * 256 + p[1];
+            if (ch == 0 || ch == 10 || ch == 13) {
+                return;
+            }
+            m_read_pos += 2;
+            store_char(ch);
+            continue;
+        }
+        // Units that fit without growing, each store leaving 2 bytes free.
+        int fit = (room + 1) / 2;
+        char* into = m_line + m_line_length;
+        int taken = 0;
+        while (taken < fit && m_read_count - m_read_pos >= 2) {
+            const unsigned char* p = m_read_buffer + m_read_pos;
+            unsigned ch = swapped ? (unsigned)p[1] * 256 + p[0] : (unsigned)p[0] * 256 + p[1];
+            if (ch == 0 || ch == 10 || ch == 13) {
+                m_line_length += taken * 2;
+                return;
+            }
+            WCHAR unit = (WCHAR)ch;
+            memcpy(into + taken * 2, &unit, sizeof unit);
+            ++taken;
+            m_read_pos += 2;
+        }
+        m_line_length += taken * 2;
+    }
+}
+
 const char* qo_text_file::read_line() {
     if (!m_open) {
         return NULL;
     }
     m_line_length = 0;
     for (;;) {
+        store_run();
         int ch = next_char();
         if (ch < 0) {
             return m_line_length > 0 ? finish_line() : NULL;

@@ -85,6 +85,8 @@ private:
     int fetch_char();
     int next_char();
     int store_char(int ch);
+    void store_run();
+    void store_wide_run();
     const char* finish_line();
 
     FILE* m_stream;

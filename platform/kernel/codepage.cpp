@@ -213,6 +213,24 @@ bool run(converter& conv, const char* in, size_t in_left, std::string& result, B
     return true;
 }
 
+// Both pages keep ASCII as it is, both ways: text of it alone (most lines of
+// a file) needs no trip through iconv.
+bool is_ascii(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool is_ascii(const char16_t* wide, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (wide[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 std::string unit_bytes(char16_t unit) {
     std::string bytes(2, '\0');
     bytes[0] = static_cast<char>(unit & 0xFF);
@@ -226,9 +244,21 @@ namespace orvik_kernel {
 
 bool decode(code_page page, const char* text, size_t length, bool strict, std::u16string& out) {
     out.clear();
-    std::string bytes;
     std::optional<converter> spare;
-    bool ok = run(to_utf16(page, spare), text, length, bytes,
+    converter& conv = to_utf16(page, spare);
+    if (conv.ok() && is_ascii(text, length)) {
+        try {
+            out.resize(length);
+        } catch (...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i)
+            out[i] = static_cast<char16_t>(text[i]);
+        return true;
+    }
+    std::string bytes;
+    bool ok = run(conv, text, length, bytes,
                   [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
                       if (page == code_page::cp932) {
                           if (const single_byte* s = extra_byte(p[0])) {
@@ -267,6 +297,20 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
             std::string& out, bool* replaced) {
     if (replaced)
         *replaced = false;
+    std::optional<converter> spare;
+    converter& conv = from_utf16(page, spare);
+    if (conv.ok() && is_ascii(wide, length)) {
+        out.clear();
+        try {
+            out.resize(length);
+        } catch (...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i)
+            out[i] = static_cast<char>(wide[i]);
+        return true;
+    }
     std::string bytes;
     try {
         bytes.resize(length * 2);
@@ -278,8 +322,7 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
         bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
     }
-    std::optional<converter> spare;
-    return run(from_utf16(page, spare), bytes.data(), bytes.size(), out,
+    return run(conv, bytes.data(), bytes.size(), out,
                [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
                    if (page == code_page::cp932 && left >= 2) {
                        if (const single_byte* s = extra_unit(static_cast<char16_t>(p[0] | (p[1] << 8)))) {
