@@ -2,6 +2,8 @@
 // key translation, dispatch, the wait for Qt's events; the message filter
 // hooks.
 #include "ui_fixture.h"
+// Linux only: Qt's timers interleaved with the queue.
+#ifndef _WIN32
 
 #include <QTimer>
 
@@ -283,3 +285,5 @@ TEST_F(queue_test, OnlyTheThreadsOwnMessageFilterCanBeHooked) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

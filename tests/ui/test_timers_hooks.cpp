@@ -2,6 +2,8 @@
 // identifier is replaced, DispatchMessage calls only a timer's own
 // procedure) and hook chains that change while they run.
 #include "ui_fixture.h"
+// Linux only: timers run from inside Qt's own event loop.
+#ifndef _WIN32
 
 #include <QCoreApplication>
 
@@ -148,3 +150,5 @@ TEST_F(hooks_test, AHookThatUnhooksItselfStillPassesTheMessageOn) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif
