@@ -427,8 +427,9 @@ void give_back_focus(const covered_focus& covered) {
     if (!top->isVisible()) {
         return;
     }
-    // A window a modal one still shuts out takes no activation.
-    if (!IsWindowEnabled(covered.window)) {
+    // A window a modal one still shuts out takes no activation; a WH_CBT
+    // hook is asked first, as for every activation.
+    if (!IsWindowEnabled(covered.window) || cbt_refuses_activation(covered.window, GetActiveWindow())) {
         return;
     }
     HWND focus = nullptr;

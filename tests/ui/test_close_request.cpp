@@ -2,6 +2,8 @@
 // Close: a disabled window, such as the owner of a modal dialog, ignores it.
 // Only our layer can be asked here: the request comes from the window manager.
 #include "ui_fixture.h"
+// Linux only: the window manager's close request is a Qt event sent to our layer's widget.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QWidget>
@@ -57,3 +59,5 @@ TEST_F(close_request_test, OnlyAnEnabledWindowObeysTheCloseBox) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

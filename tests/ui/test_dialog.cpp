@@ -1,5 +1,7 @@
 // Modal dialogs from templates: the run, the message map, handles, placement.
 #include "ui_fixture.h"
+// Linux only: the dialog's Qt window, its font metrics and our seam's dialog records.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QWidget>
@@ -354,3 +356,5 @@ TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -86,10 +86,16 @@ TEST_F(dialog_api_test, EndDialogHidesAModelessDialogAndKeepsIt) {
     DestroyWindow(h);
 }
 
+#ifndef _WIN32
+// Linux only: the Windows driver posts its clicks to the window under the
+// point, a disabled one too, and answers a dialog that is not the
+// framework's as a message box, with its first button.
 TEST_F(dialog_api_test, DialogBoxParamRunsWithItsOwnerDisabledAndFiltersTheKeys) {
     logged l;
     HWND owner = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &logging_proc, 0);
     ASSERT_NE(owner, nullptr);
+    // Shown: it takes the activation back, and a click.
+    ShowWindow(owner, SW_SHOW);
     the_app.filter = [](int code, MSG* m) -> BOOL {
         return code == MSGF_DIALOGBOX && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE;
     };
@@ -132,6 +138,8 @@ TEST_F(dialog_api_test, DialogBoxParamRunsWithItsOwnerDisabledAndFiltersTheKeys)
 }
 
 // Posts WM_QUIT with wParam as the code when it gets kProbeMessage.
+// Linux only, as the test above: the Windows driver answers this dialog as a
+// message box, with its first button, and that is what the run gave there.
 INT_PTR CALLBACK quitting_proc(HWND, UINT message, WPARAM wparam, LPARAM) {
     if (message == kProbeMessage) {
         PostQuitMessage(static_cast<int>(wparam));
@@ -145,11 +153,17 @@ TEST_F(dialog_api_test, QuitEndsTheSystemsModalLoopAndIsPostedAgainForTheLoopsOu
         PostMessageA(h, kProbeMessage, 4, 0);
         orvik_test_process_events();  // the loop takes the message, then WM_QUIT
     });
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), nullptr, &quitting_proc, 0), -1);
+    // Owned, as a modal dialog that shuts its owner out shows it is modal;
+    // the owner shown, to take the activation back.
+    HWND owner = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, nullptr, 0);
+    ShowWindow(owner, SW_SHOW);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), owner, &quitting_proc, 0), -1);
+    DestroyWindow(owner);
     MSG m = {};
     ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(m.wParam, 4u);
 }
+#endif
 
 struct dialog_message_case {
     const char* name;
@@ -209,25 +223,25 @@ TEST_F(dialog_api_test, WideTextCallsShareTheTextsOfTheAnsiOnes) {
     ASSERT_NE(h, nullptr);
     WCHAR wide[32] = {};
     EXPECT_EQ(GetWindowTextW(h, wide, 32), 4);
-    EXPECT_EQ(std::u16string(wide), u"テスト窓");
+    EXPECT_EQ(wstring_t(wide), wtext("テスト窓"));
     EXPECT_EQ(GetWindowTextLengthW(h), 4);
     EXPECT_EQ(GetWindowTextLengthA(h), 8) << "two bytes a character in CP932";
 
-    ASSERT_TRUE(SetWindowTextW(h, u"題名"));
+    ASSERT_TRUE(SetWindowTextW(h, wtext("題名").c_str()));
     char narrow[32] = {};
     GetWindowTextA(h, narrow, sizeof narrow);
     EXPECT_STREQ(narrow, "題名");
     ASSERT_TRUE(SetWindowTextA(GetDlgItem(h, kSecondButton), "二番目(&S)"));
     GetWindowTextW(GetDlgItem(h, kSecondButton), wide, 32);
-    EXPECT_EQ(std::u16string(wide), u"二番目(&S)") << "a control's text, its mnemonic mark and all";
+    EXPECT_EQ(wstring_t(wide), wtext("二番目(&S)")) << "a control's text, its mnemonic mark and all";
 
     struct cut {
         int size;
-        const char16_t* kept;
+        const char* kept;
     };
-    for (const cut& c : {cut{1, u""}, cut{2, u"題"}, cut{3, u"題名"}}) {
-        EXPECT_EQ(GetWindowTextW(h, wide, c.size), static_cast<int>(std::u16string(c.kept).size()));
-        EXPECT_EQ(std::u16string(wide), c.kept) << "buffer of " << c.size;
+    for (const cut& c : {cut{1, ""}, cut{2, "題"}, cut{3, "題名"}}) {
+        EXPECT_EQ(GetWindowTextW(h, wide, c.size), static_cast<int>(wtext(c.kept).size()));
+        EXPECT_EQ(wstring_t(wide), wtext(c.kept)) << "buffer of " << c.size;
     }
     DestroyWindow(h);
 }
@@ -235,7 +249,7 @@ TEST_F(dialog_api_test, WideTextCallsShareTheTextsOfTheAnsiOnes) {
 TEST_F(dialog_api_test, WideResourceMenuAndModuleCalls) {
     WCHAR wide[64] = {};
     EXPECT_EQ(LoadStringW(nullptr, kText, wide, 64), 13);
-    EXPECT_EQ(std::u16string(wide), u"テスト文字列(&A)...");
+    EXPECT_EQ(wstring_t(wide), wtext("テスト文字列(&A)..."));
     EXPECT_EQ(LoadStringW(nullptr, 9999, wide, 64), 0);
     EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(kIcon)), LoadIconA(nullptr, MAKEINTRESOURCEA(kIcon)));
 
@@ -250,7 +264,7 @@ TEST_F(dialog_api_test, WideResourceMenuAndModuleCalls) {
     char back[512] = {};
     WideCharToMultiByte(CP_ACP, 0, full.data(), -1, back, sizeof back, nullptr, nullptr);
     EXPECT_STREQ(back, narrow) << "the same path";
-    if (std::u16string(full.data()).size() >= 64) {
+    if (wstring_t(full.data()).size() >= 64) {
         EXPECT_EQ(n, 64u) << "cut to the buffer";
         EXPECT_EQ(wide[63], 0);
     }
@@ -258,9 +272,9 @@ TEST_F(dialog_api_test, WideResourceMenuAndModuleCalls) {
     logged l;
     HWND h = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kButtonsDialog), nullptr, &logging_proc, 0);
     HMENU menu = GetSystemMenu(h, FALSE);
-    ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 0x1230, u"情報(&A)..."));
+    ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 0x1230, wtext("情報(&A)...").c_str()));
     EXPECT_EQ(GetMenuStringW(menu, 0x1230, wide, 64, MF_BYCOMMAND), 9);
-    EXPECT_EQ(std::u16string(wide), u"情報(&A)...");
+    EXPECT_EQ(wstring_t(wide), wtext("情報(&A)..."));
     char item[32] = {};
     GetMenuStringA(menu, 0x1230, item, sizeof item, MF_BYCOMMAND);
     EXPECT_STREQ(item, "情報(&A)...");
@@ -268,7 +282,12 @@ TEST_F(dialog_api_test, WideResourceMenuAndModuleCalls) {
 }
 
 TEST_F(dialog_api_test, WideMessageBoxShowsItsTexts) {
-    EXPECT_EQ(MessageBoxW(nullptr, u"本文です", u"題です", MB_OK), IDOK);
+    // Owned, as a message box that shuts its owner out shows it is modal;
+    // the owner shown, to take the activation back.
+    HWND owner = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, nullptr, 0);
+    ShowWindow(owner, SW_SHOW);
+    EXPECT_EQ(MessageBoxW(owner, wtext("本文です").c_str(), wtext("題です").c_str(), MB_OK), IDOK);
+    DestroyWindow(owner);
     auto boxes = orvik_test_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "題です");

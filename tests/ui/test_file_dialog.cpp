@@ -1,6 +1,8 @@
 // The save-file dialog's answers as the caller sees them: the path and its
 // offsets, a buffer too small for the path, a cancel.
 #include "ui_fixture.h"
+// Linux only: the save dialog of our layer is Qt's, whose widgets and translations these checks read.
+#ifndef _WIN32
 
 #include <commdlg.h>
 
@@ -167,3 +169,5 @@ TEST_F(file_dialog_test, TheToolkitsDialogSpeaksTheDesktopsLanguage) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -2,6 +2,8 @@
 // dialog closes, the window under it is active again with its focus where it
 // was, so that keys reach it as they did before.
 #include "ui_fixture.h"
+// Linux only: the Qt push buttons that carry the focus.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QPushButton>
@@ -320,3 +322,5 @@ TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

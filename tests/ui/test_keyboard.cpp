@@ -1,6 +1,8 @@
 // Keyboard input: the message filter sees each key first; the dialog's own
 // keyboard handling comes after it; the client area's keys reach its handlers.
 #include "ui_fixture.h"
+// Linux only: key events made as Qt events and the widgets they reach.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QCursor>
@@ -339,3 +341,5 @@ TEST_F(keyboard_test, KeyMessagesCarryTheLastMousePositionSeen) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

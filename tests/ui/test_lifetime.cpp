@@ -1,6 +1,8 @@
 // Lifetimes the layer must follow: widgets that Qt deletes behind its back,
 // the application object, and drawing objects attached to framework objects.
 #include "ui_fixture.h"
+// Linux only: Qt's widgets and our live-object counts, which the system does not have.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QPushButton>
@@ -87,3 +89,5 @@ TEST_F(lifetime_test, AttachReleasesTheHandleItReplaces) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -1,5 +1,7 @@
 // Message boxes, the bell, and the resources behind strings and icons.
 #include "ui_fixture.h"
+// Linux only: the message box's Qt widgets, our resource tables and live-object counts.
+#ifndef _WIN32
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -290,3 +292,5 @@ TEST_F(message_box_test, BoxLoopDispatchesPostedMessagesAfterTheFilter) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

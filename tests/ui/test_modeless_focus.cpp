@@ -15,19 +15,21 @@ INT_PTR CALLBACK quiet_proc(HWND, UINT message, WPARAM, LPARAM) {
 TEST_F(modeless_focus_test, FocusComesBackAfterAMessageBoxWhileAModelessDialogIsOpen) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
-        HWND modeless = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPlainDialog), h, &quiet_proc, 0);
-        ASSERT_NE(modeless, nullptr);
-        ShowWindow(modeless, SW_SHOW);
-        EXPECT_NE(orvik_test_active_modal(), modeless) << "a modeless dialog is no modal window";
-        HWND second = GetDlgItem(h, kSecondButton);
-        SetFocus(second);
-        ASSERT_EQ(GetActiveWindow(), h);
-        ASSERT_EQ(GetFocus(), second);
-        EXPECT_EQ(MessageBoxA(h, "text", "caption", MB_OK), IDOK);
-        EXPECT_EQ(GetActiveWindow(), h);
-        EXPECT_EQ(GetFocus(), second);
-        DestroyWindow(modeless);
-        end_dialog(h, IDOK);
+        on_window_thread(h, [&] {
+            HWND modeless = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPlainDialog), h, &quiet_proc, 0);
+            ASSERT_NE(modeless, nullptr);
+            ShowWindow(modeless, SW_SHOW);
+            EXPECT_NE(orvik_test_active_modal(), modeless) << "a modeless dialog is no modal window";
+            HWND second = GetDlgItem(h, kSecondButton);
+            SetFocus(second);
+            ASSERT_EQ(GetActiveWindow(), h);
+            ASSERT_EQ(GetFocus(), second);
+            EXPECT_EQ(MessageBoxA(h, "text", "caption", MB_OK), IDOK);
+            EXPECT_EQ(GetActiveWindow(), h);
+            EXPECT_EQ(GetFocus(), second);
+            DestroyWindow(modeless);
+            end_dialog(h, IDOK);
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 // Mouse input and the system menu.
 #include "ui_fixture.h"
+// Linux only: clicks placed by our font metrics, and our system menu's own items.
+#ifndef _WIN32
 
 #include <cstring>
 
@@ -191,3 +193,5 @@ TEST_F(mouse_menu_test, NoSystemMenuWithoutTheStyle) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

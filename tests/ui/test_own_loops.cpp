@@ -3,6 +3,8 @@
 // the MSGF_MENU filter, and the menu's keys reach the filter as the keys of
 // the window that has the focus.
 #include "ui_fixture.h"
+// Linux only: Qt's own event loops and our save dialog.
+#ifndef _WIN32
 
 #include <commdlg.h>
 
@@ -127,3 +129,5 @@ TEST_F(own_loops_test, TheSaveDialogKeepsDispatchingTheThreadsMessages) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -1,5 +1,7 @@
 // Painting through the back buffer, and the outer and client rectangles.
 #include "ui_fixture.h"
+// Linux only: our back buffer's pixels against Qt's palette and font metrics.
+#ifndef _WIN32
 
 #include <QApplication>
 #include <QPalette>
@@ -426,3 +428,5 @@ TEST(rect_helpers, UnionAndIntersection) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -3,7 +3,9 @@
 // hooks.
 #include "ui_fixture.h"
 
+#ifndef _WIN32
 #include <QTimer>
+#endif
 
 namespace ui_test {
 namespace {
@@ -83,6 +85,8 @@ TEST_F(queue_test, PeekMessageTakesTheFirstMatchInPostingOrder) {
     }
 }
 
+#ifndef _WIN32
+// Linux only: the post comes from a Qt timer, run while the layer waits.
 TEST_F(queue_test, WaitMessageReturnsOnceSomethingIsQueued) {
     ASSERT_TRUE(PostMessageA(dialog, WM_USER, 0, 0));
     EXPECT_TRUE(WaitMessage());
@@ -93,6 +97,7 @@ TEST_F(queue_test, WaitMessageReturnsOnceSomethingIsQueued) {
     MSG m = {};
     EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
 }
+#endif
 
 TEST_F(queue_test, QuitComesAfterEveryOtherMessageAndOnce) {
     PostQuitMessage(3);
@@ -193,6 +198,8 @@ TEST_F(queue_test, MessagesThatCarryPointersCanOnlyBeSent) {
     EXPECT_TRUE(PostMessageA(dialog, WM_GETTEXTLENGTH, 0, 0)) << "one without a pointer is posted";
 }
 
+#ifndef _WIN32
+// Linux only: Qt's events, run while the layer waits.
 TEST_F(queue_test, GetMessageForOneWindowWaitsForQtsEventsWhileOthersMessagesWait) {
     ASSERT_TRUE(PostMessageA(other, WM_USER + 6, 0, 0));
     HWND target = dialog;
@@ -202,7 +209,10 @@ TEST_F(queue_test, GetMessageForOneWindowWaitsForQtsEventsWhileOthersMessagesWai
     EXPECT_EQ(m.wParam, 77u);
     EXPECT_TRUE(PeekMessageA(&m, other, 0, 0, PM_REMOVE)) << "the other window's message waits on";
 }
+#endif
 
+#ifndef _WIN32
+// Linux only: Qt's events, run while the layer waits.
 TEST_F(queue_test, GetMessageRunsQtsEventsWhileItWaits) {
     HWND target = dialog;
     QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 5, 55, 0); });
@@ -211,6 +221,7 @@ TEST_F(queue_test, GetMessageRunsQtsEventsWhileItWaits) {
     EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
     EXPECT_EQ(m.wParam, 55u);
 }
+#endif
 
 // ---- Message filter hooks --------------------------------------------------
 
@@ -266,6 +277,9 @@ TEST_F(queue_test, MessageFilterHooksRunNewestFirstUntilOneTakesTheMessage) {
     g_hooks = nullptr;
 }
 
+#ifndef _WIN32
+// Linux only: our layer refuses the hooks it does not carry (global ones,
+// another thread's, other kinds), which the system has.
 TEST_F(queue_test, OnlyTheThreadsOwnMessageFilterCanBeHooked) {
     struct refused {
         int id;
@@ -280,6 +294,7 @@ TEST_F(queue_test, OnlyTheThreadsOwnMessageFilterCanBeHooked) {
             << r.id << " " << r.thread;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace ui_test

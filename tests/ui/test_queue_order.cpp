@@ -3,6 +3,8 @@
 // WM_PAINT made when asked for and left until the window is painted;
 // TranslateMessage's characters next.
 #include "ui_fixture.h"
+// Linux only: input made as Qt events in between posted messages.
+#ifndef _WIN32
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -183,3 +185,5 @@ TEST_F(queue_order_test, TranslatedCharactersComeNext) {
 
 }  // namespace
 }  // namespace ui_test
+
+#endif

@@ -123,20 +123,35 @@ TEST_F(threads_test, AnotherThreadIsRefusedAWindowOrThreadThatIsNotThere) {
     DWORD window_error = 0, thread_error = 0, pointer_error = 0;
     BOOL to_window = TRUE, to_thread = TRUE, with_pointer = TRUE;
     DWORD poster_id = 0;
+    // A thread that makes no window call has no queue. (The poster's own
+    // calls may give it one: the system makes a thread's queue at its first
+    // call of the window manager.)
+    std::atomic<DWORD> idle_id(0);
+    std::atomic<bool> done(false);
+    std::thread idle([&] {
+        idle_id = GetCurrentThreadId();
+        while (!done) {
+            std::this_thread::yield();
+        }
+    });
+    while (idle_id == 0) {
+        std::this_thread::yield();
+    }
     std::thread poster([&] {
         poster_id = GetCurrentThreadId();
         SetLastError(0);
         to_window = PostMessageW(gone, kFromThread, 0, 0);
         window_error = GetLastError();
         SetLastError(0);
-        // A thread without a queue of this layer: the poster itself.
-        to_thread = PostThreadMessageW(GetCurrentThreadId(), kFromThread, 0, 0);
+        to_thread = PostThreadMessageW(idle_id, kFromThread, 0, 0);
         thread_error = GetLastError();
         SetLastError(0);
         with_pointer = PostThreadMessageW(gui, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x"));
         pointer_error = GetLastError();
     });
     poster.join();
+    done = true;
+    idle.join();
     EXPECT_FALSE(to_window);
     EXPECT_EQ(window_error, 1400u);  // ERROR_INVALID_WINDOW_HANDLE
     EXPECT_FALSE(to_thread);

@@ -3,7 +3,9 @@
 // procedure) and hook chains that change while they run.
 #include "ui_fixture.h"
 
+#ifndef _WIN32
 #include <QCoreApplication>
+#endif
 
 namespace ui_test {
 namespace {
@@ -36,6 +38,7 @@ protected:
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
+#ifndef _WIN32
     // Waits, taking nothing, until a timer of the thread (no window) has fired.
     static MSG wait_for_thread_timer() {
         MSG m = {};
@@ -44,6 +47,7 @@ protected:
         }
         return m;
     }
+#endif
 };
 
 TEST_F(timers_test, TheTimersOfAWindowAndItsControlsGoWithIt) {
@@ -57,6 +61,10 @@ TEST_F(timers_test, TheTimersOfAWindowAndItsControlsGoWithIt) {
     SetLastError(0);
     EXPECT_FALSE(KillTimer(dialog, 1)) << "the dialog's timer is gone";
     EXPECT_FALSE(KillTimer(control, 2)) << "its control's timer is gone too";
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine calls the procedure any WM_TIMER names, as DispatchMessage's page words it; the "
+                    "platform calls only a procedure SetTimer was given";
+#endif
     // Their procedures are no timers' any more: a WM_TIMER naming one calls nothing.
     MSG forged = {};
     forged.message = WM_TIMER;
@@ -66,6 +74,8 @@ TEST_F(timers_test, TheTimersOfAWindowAndItsControlsGoWithIt) {
     EXPECT_TRUE(g_timer_calls.empty());
 }
 
+#ifndef _WIN32
+// Linux only: it waits for the timer in Qt's own loop.
 TEST_F(timers_test, AThreadTimerSetAgainUnderItsIdentifierIsReplaced) {
     UINT_PTR first = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &timer_a);
     ASSERT_NE(first, 0u);
@@ -82,11 +92,18 @@ TEST_F(timers_test, AThreadTimerSetAgainUnderItsIdentifierIsReplaced) {
     EXPECT_NE(unknown, first + 1000) << "an identifier no timer has is not taken";
     EXPECT_TRUE(KillTimer(nullptr, unknown));
 }
+#endif
 
 TEST_F(timers_test, DispatchMessageCallsOnlyAProcedureSetTimerWasGiven) {
     HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &plain_proc, 0);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(SetTimer(dialog, 5, 50000, &timer_a), 0u);
+#ifdef _WIN32
+    KillTimer(dialog, 5);
+    DestroyWindow(dialog);
+    GTEST_SKIP() << "Wine calls the procedure any WM_TIMER names, as DispatchMessage's page words it; the "
+                    "platform calls only a procedure SetTimer was given";
+#endif
     ASSERT_TRUE(PostMessageA(dialog, WM_TIMER, 5, reinterpret_cast<LPARAM>(&stranger)));
     ASSERT_TRUE(PostMessageA(dialog, WM_TIMER, 5, reinterpret_cast<LPARAM>(&timer_a)));
     MSG m;

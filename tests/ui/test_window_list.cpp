@@ -43,7 +43,8 @@ TEST_F(window_list_test, TimerWithAProcedureIsDispatchedToIt) {
     UINT_PTR id = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &count_tick);
     ASSERT_NE(id, 0u) << "a timer without a window gets an identifier of its own";
     MSG m = {};
-    ASSERT_EQ(GetMessageA(&m, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER), TRUE);
+    ASSERT_EQ(GetMessageA(&m, nullptr, WM_TIMER, WM_TIMER), TRUE);
+    EXPECT_EQ(m.hwnd, nullptr) << "the thread's own timer";
     DispatchMessageA(&m);
     EXPECT_EQ(g_ticks, 1);
     EXPECT_TRUE(KillTimer(nullptr, id));
@@ -64,7 +65,11 @@ TEST_F(window_list_test, EnumerationGivesTheThreadsWindowsAndADialogsControls) {
     HWND b = make(kPlainDialog);
     std::vector<HWND> tops;
     EXPECT_TRUE(EnumThreadWindows(GetCurrentThreadId(), &collect, reinterpret_cast<LPARAM>(&tops)));
-    EXPECT_EQ(tops, (std::vector<HWND>{a, b})) << "top-level windows only, in the order made";
+    // The system's order is its own (Z order), and a thread may have windows
+    // of the system's beside the test's: both are there, no control.
+    EXPECT_EQ(std::count(tops.begin(), tops.end(), a), 1);
+    EXPECT_EQ(std::count(tops.begin(), tops.end(), b), 1);
+    EXPECT_EQ(std::count(tops.begin(), tops.end(), GetDlgItem(a, IDOK)), 0) << "top-level windows only";
     std::vector<HWND> children;
     EnumChildWindows(a, &collect, reinterpret_cast<LPARAM>(&children));
     ASSERT_EQ(children.size(), 4u);
@@ -74,19 +79,19 @@ TEST_F(window_list_test, EnumerationGivesTheThreadsWindowsAndADialogsControls) {
     EXPECT_EQ(one.size(), 1u) << "FALSE stops the enumeration";
     struct class_case {
         HWND window;
-        const char16_t* name;
+        const char* name;
     };
-    for (const class_case& c : {class_case{a, u"#32770"}, class_case{GetDlgItem(a, IDOK), u"Button"},
-                                class_case{children[3], u"Static"}}) {
+    for (const class_case& c : {class_case{a, "#32770"}, class_case{GetDlgItem(a, IDOK), "Button"},
+                                class_case{children[3], "Static"}}) {
         WCHAR name[16] = {};
         EXPECT_GT(GetClassNameW(c.window, name, 16), 0);
-        EXPECT_EQ(lstrcmpiW(name, c.name), 0) << std::string(name, name + 8).c_str();
+        EXPECT_EQ(lstrcmpiW(name, wtext(c.name).c_str()), 0) << std::string(name, name + 8).c_str();
     }
-    const WCHAR upper[] = u"STATIC";
-    const WCHAR lower[] = u"static";
-    const WCHAR other[] = u"statid";
-    EXPECT_EQ(lstrcmpiW(upper, lower), 0) << "case is ignored";
-    EXPECT_LT(lstrcmpiW(lower, other), 0);
+    const wstring_t upper = wtext("STATIC");
+    const wstring_t lower = wtext("static");
+    const wstring_t other = wtext("statid");
+    EXPECT_EQ(lstrcmpiW(upper.c_str(), lower.c_str()), 0) << "case is ignored";
+    EXPECT_LT(lstrcmpiW(lower.c_str(), other.c_str()), 0);
     DestroyWindow(a);
     DestroyWindow(b);
 }
@@ -135,13 +140,17 @@ TEST_F(window_list_test, CbtHookSeesEachWindowActivatedAndCanAnswerABoxThroughIt
     log.answer = IDCANCEL;
     // The hook answers the box with Cancel through the box's own window.
     EXPECT_EQ(MessageBoxA(h, "本文", "題", MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(log.activated.size(), 2u);
+    ASSERT_EQ(log.activated.size(), 3u);
+    EXPECT_NE(log.activated[1], h) << "the box";
+    EXPECT_EQ(log.activated[2], h) << "the activation given back to the owner asks the hook too";
     EXPECT_TRUE(UnhookWindowsHookEx(hook));
     g_cbt = nullptr;
     orvik_test_message_boxes();
     DestroyWindow(h);
 }
 
+#ifndef _WIN32
+// Linux only: the icon is one of our tables (the Windows resources have none).
 TEST_F(window_list_test, IconStaticGivesItsIcon) {
     HWND h = make(kIconDialog);
     std::vector<HWND> children;
@@ -152,6 +161,7 @@ TEST_F(window_list_test, IconStaticGivesItsIcon) {
     EXPECT_EQ(SendMessageW(children[1], STM_GETICON, 0, 0), 0) << "a text static has none";
     DestroyWindow(h);
 }
+#endif
 
 }  // namespace
 }  // namespace ui_test

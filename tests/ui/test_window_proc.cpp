@@ -180,12 +180,25 @@ TEST_F(window_proc_test, WindowWordsKeepWhatIsStoredAndRefuseUnknownIndexes) {
     EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d.handle, IDOK), GWLP_ID), IDOK);
     EXPECT_NE(GetWindowLongA(d.handle, GWL_STYLE) & WS_CAPTION, 0);
     SetLastError(0);
+    EXPECT_EQ(GetWindowLongPtrA(d.handle, 0x1000), 0) << "past the window's extra bytes";
+    EXPECT_NE(GetLastError(), 0u);
+#ifndef _WIN32
+    // Linux only: the system's button class keeps extra bytes of its own, at
+    // offsets it does not document, so DWLP_USER may read them there.
+    SetLastError(0);
     EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d.handle, IDOK), DWLP_USER), 0) << "a control has no dialog words";
     EXPECT_NE(GetLastError(), 0u);
+#endif
     HWND gone = d.handle;
     DestroyWindow(gone);
+    SetLastError(0);
     EXPECT_EQ(GetWindowLongPtrA(gone, GWLP_WNDPROC), 0);
+    EXPECT_NE(GetLastError(), 0u);
+#ifndef _WIN32
+    // Linux only: Wine gives ERROR_ACCESS_DENIED here; the platform documents
+    // only that the call fails, and we give its usual code for a bad handle.
     EXPECT_EQ(GetLastError(), 1400u) << "an invalid window handle";
+#endif
 }
 
 struct button_input_case {
@@ -235,7 +248,12 @@ TEST_F(window_proc_test, MouseReleasedOutsideTheButtonDoesNotClick) {
         EXPECT_EQ(SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
         EndDialog(h, 5);
     });
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), nullptr, scripted_proc, 77), 5);
+    // Owned, as a modal dialog that shuts its owner out shows it is modal;
+    // the owner shown, to take the activation back.
+    HWND owner = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, nullptr, 0);
+    ShowWindow(owner, SW_SHOW);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), owner, scripted_proc, 77), 5);
+    DestroyWindow(owner);
     EXPECT_NE(button, nullptr);
     EXPECT_TRUE(s.commands.empty());
     g_script = nullptr;
@@ -286,7 +304,12 @@ TEST_F(window_proc_test, FocusMovesAreToldToTheWindowLosingItThenToTheOneGetting
         }
         EndDialog(h, 1);
     });
-    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), nullptr, scripted_proc, 77), 1);
+    // Owned, as a modal dialog that shuts its owner out shows it is modal;
+    // the owner shown, to take the activation back.
+    HWND owner = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, nullptr, 0);
+    ShowWindow(owner, SW_SHOW);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kButtonsDialog), owner, scripted_proc, 77), 1);
+    DestroyWindow(owner);
     EXPECT_TRUE(s.commands.empty()) << "the press that lost the focus made no click";
     g_told = nullptr;
     g_script = nullptr;

@@ -1,14 +1,21 @@
 #include "ui_fixture.h"
 
+#ifdef _WIN32
+#include <orvik_ui_test_win32.h>
+#else
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QWidget>
+#endif
 
 namespace ui_test {
 
 namespace {
 
+#ifndef _WIN32
+// Our layer's tables; on Windows the same dialogs and string are real
+// resources (ui_test.rc).
 const DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 const ORVIK_DIALOG_ITEM kButtonsItems[] = {
@@ -74,6 +81,19 @@ int fill_icons() {
 
 const int g_icons_filled = fill_icons();
 orvik_resource_registration g_registration(&kResources);
+#else
+// Sent to a window of the test's thread: runs the function lParam points to.
+const UINT kRunHere = WM_APP + 0x3A1;
+HHOOK g_run_hook = nullptr;
+
+LRESULT CALLBACK run_hook(int code, WPARAM wparam, LPARAM lparam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == kRunHere) {
+        (*reinterpret_cast<const std::function<void()>*>(sent->lParam))();
+    }
+    return CallNextHookEx(g_run_hook, code, wparam, lparam);
+}
+#endif
 
 }  // namespace
 
@@ -177,15 +197,27 @@ LRESULT probe_dialog::OnProbe(WPARAM wParam, LPARAM lParam) {
 
 void ui_fixture::SetUp() {
     orvik_test_init();
-    // The shared icon is made once and kept, as on the platform.
+#ifdef _WIN32
+    orvik_test_modeless_dialogs(true);
+    if (g_run_hook == nullptr) {
+        g_run_hook = SetWindowsHookExW(WH_CALLWNDPROC, &run_hook, nullptr, GetCurrentThreadId());
+        ASSERT_NE(g_run_hook, nullptr);
+    }
+#endif
+#ifndef _WIN32
+    // The shared icon is made once and kept, as on the platform. (The
+    // Windows resources carry no icon: the tests of icons read our tables.)
     ASSERT_NE(the_app.LoadIcon(kIcon), nullptr);
+#endif
     the_app.seen.clear();
     the_app.filter = nullptr;
     orvik_test_message_boxes();
     orvik_test_dialogs_shown();
     orvik_test_beeps();
+#ifndef _WIN32
     m_dcs = orvik_gdi_live_dc_count();
     m_objects = orvik_gdi_live_object_count();
+#endif
 }
 
 void ui_fixture::TearDown() {
@@ -193,11 +225,15 @@ void ui_fixture::TearDown() {
     EXPECT_EQ(orvik_test_live_windows(), 0) << "windows left alive";
     EXPECT_EQ(orvik_test_active_modal(), nullptr);
     orvik_test_process_events();
+#ifndef _WIN32
+    // Counts of our layer only.
     EXPECT_EQ(QApplication::topLevelWidgets().size(), 0) << "Qt windows left behind";
     EXPECT_EQ(orvik_gdi_live_dc_count(), m_dcs) << "device contexts left alive";
     EXPECT_EQ(orvik_gdi_live_object_count(), m_objects) << "drawing objects left alive";
+#endif
 }
 
+#ifndef _WIN32
 RECT dialog_units_to_pixels(const unit_rect& r) {
     // The dialog font's base units, measured here on their own.
     QFont font(QStringLiteral("IPAPGothic"));
@@ -214,14 +250,6 @@ RECT dialog_units_to_pixels(const unit_rect& r) {
     out.right = out.left + round_div(r.cx * base_x / 4);
     out.bottom = out.top + round_div(r.cy * base_y / 8);
     return out;
-}
-
-void end_dialog(HWND h, INT_PTR result) {
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(h))) {
-        dialog->EndDialog(static_cast<int>(result));
-    } else {
-        EndDialog(h, result);
-    }
 }
 
 QWidget* shown_modal_widget() {
@@ -242,6 +270,37 @@ QWidget* shown_modal_widget() {
         }
     }
     return nullptr;
+}
+#endif
+
+void end_dialog(HWND h, INT_PTR result) {
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(h))) {
+        dialog->EndDialog(static_cast<int>(result));
+    } else {
+        EndDialog(h, result);
+    }
+}
+
+void on_window_thread(HWND h, const std::function<void()>& f) {
+#ifdef _WIN32
+    if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) {
+        SendMessageW(h, kRunHere, 0, reinterpret_cast<LPARAM>(&f));
+        return;
+    }
+#else
+    (void)h;
+#endif
+    f();
+}
+
+wstring_t wtext(const char* cp932) {
+    int n = MultiByteToWideChar(932, 0, cp932, -1, nullptr, 0);
+    wstring_t out(static_cast<size_t>(n > 0 ? n : 1), 0);
+    if (n > 0) {
+        MultiByteToWideChar(932, 0, cp932, -1, &out[0], n);
+    }
+    out.resize(out.size() - 1);
+    return out;
 }
 
 button_handles buttons_of(HWND dialog) {

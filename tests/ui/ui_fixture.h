@@ -7,10 +7,12 @@
 
 #include <afxwin.h>
 #include <orvik_platform.h>
-#include <orvik_resources.h>
 #include <orvik_ui_test.h>
+#ifndef _WIN32
+#include <orvik_resources.h>
 
 class QWidget;
+#endif
 
 #include <functional>
 #include <string>
@@ -104,7 +106,8 @@ protected:
 const UINT kProbeMessage = WM_USER + 7;
 
 // Every test starts with the layer ready and no window open, and must end
-// with no window, device context or drawing object left.
+// with no window left (and, on our layer, no device context or drawing
+// object: the system has no such count).
 class ui_fixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -114,8 +117,22 @@ protected:
     int m_objects = 0;
 };
 
-// Pixel-size of a rectangle in dialog units of kButtonsDialog's font.
+#ifndef _WIN32
+// Pixel-size of a rectangle in dialog units of kButtonsDialog's font,
+// measured with the toolkit's font metrics.
 RECT dialog_units_to_pixels(const unit_rect& r);
+#endif
+
+// A CP932 text in the platform's wide characters (WCHAR is char16_t on our
+// layer, wchar_t on the system's), through the platform's own conversion.
+typedef std::basic_string<WCHAR> wstring_t;
+wstring_t wtext(const char* cp932);
+
+// Runs `f` on the thread of `h`'s windows and returns once it has run. On our
+// layer a modal window's script runs there already; on the system's the
+// driver runs it on a thread of its own, from which `h`'s thread is reached
+// by a message sent to `h`.
+void on_window_thread(HWND h, const std::function<void()>& f);
 
 // The three push buttons of a kButtonsDialog window.
 struct button_handles {
@@ -131,8 +148,10 @@ RECT child_rect(HWND dialog, HWND child);
 // the platform's EndDialog.
 void end_dialog(HWND h, INT_PTR result);
 
+#ifndef _WIN32
 // The Qt window shown for the innermost modal window open, null for none.
 QWidget* shown_modal_widget();
+#endif
 
 }  // namespace ui_test
 

@@ -5,10 +5,12 @@
 #include "orvik_ui_test.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 #include "orvik_platform.h"
+#include "orvik_ui_test_win32.h"
 #include "ui_driver.h"
 
 namespace {
@@ -29,6 +31,8 @@ HWND file_name_control(HWND dialog) {
     return control != NULL ? control : GetDlgItem(dialog, kFileNameEdit);
 }
 
+std::atomic<bool> g_modeless_dialogs(false);
+
 driver_modal_kind kind_of(HWND window) {
     CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(window));
     if (dialog != NULL) {
@@ -38,7 +42,16 @@ driver_modal_kind kind_of(HWND window) {
         }
         return DRIVER_DIALOG;
     }
-    return file_name_control(window) != NULL ? DRIVER_OTHER : DRIVER_MESSAGE_BOX;
+    if (file_name_control(window) != NULL) {
+        return DRIVER_OTHER;
+    }
+    // A modal window shuts its owner out before it shows; one without an
+    // owner, or whose owner still takes input, runs no modal loop.
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (g_modeless_dialogs && (owner == NULL || IsWindowEnabled(owner))) {
+        return DRIVER_NOT_MODAL;
+    }
+    return DRIVER_MESSAGE_BOX;
 }
 
 std::wstring to_wide(const std::string& cp932) {
@@ -83,6 +96,10 @@ void count_beep(UINT) {
 }
 
 }  // namespace
+
+void orvik_test_modeless_dialogs(bool made) {
+    g_modeless_dialogs = made;
+}
 
 void orvik_test_init() {
     driver_init();

@@ -104,6 +104,12 @@ void modal_shown(HWND window) {
         }
     }
     driver_modal_kind kind = g_kind_of ? g_kind_of(window) : DRIVER_MESSAGE_BOX;
+    if (kind == DRIVER_NOT_MODAL) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_unshown.erase(window);
+        g_changed.notify_all();
+        return;
+    }
     std::pair<std::string, std::string> box;
     if (kind == DRIVER_MESSAGE_BOX) {
         box.first = driver_window_text(window);

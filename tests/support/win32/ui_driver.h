@@ -38,8 +38,9 @@ void driver_on_next_modal(std::function<void(HWND)> script);
 // message box (recorded, answered with its first button), one of the
 // program's dialogs (answered with IDCANCEL), or a window of another kind,
 // which `handle_other` handles on a driver thread in place of a script.
-// Without it, every modal window is taken for a message box.
-enum driver_modal_kind { DRIVER_MESSAGE_BOX, DRIVER_DIALOG, DRIVER_OTHER };
+// Without it, every modal window is taken for a message box. A dialog that
+// runs no modal loop (a modeless one) is DRIVER_NOT_MODAL: left alone.
+enum driver_modal_kind { DRIVER_MESSAGE_BOX, DRIVER_DIALOG, DRIVER_OTHER, DRIVER_NOT_MODAL };
 void driver_set_modal_kinds(std::function<driver_modal_kind(HWND)> kind,
                             std::function<void(HWND)> handle_other = nullptr);
 
