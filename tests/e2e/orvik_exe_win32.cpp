@@ -19,6 +19,7 @@
 
 #include "bmp_file.h"
 #include "named_folder.h"
+#include "program_driver.h"
 #include "temp_dir.h"
 
 namespace {
@@ -33,17 +34,6 @@ const uint32_t kRimBlue = 0x0000FF;
 
 // 200 x 120: a road along row 60 from column 10 to 189.
 const int kWidth = 200, kHeight = 120, kRoadRow = 60;
-
-bool eventually(const std::function<bool()>& holds) {
-    DWORD start = GetTickCount();
-    while (!holds()) {
-        if (GetTickCount() - start > kPatienceMs) {
-            return false;
-        }
-        Sleep(10);
-    }
-    return true;
-}
 
 struct found_window {
     DWORD process;
@@ -61,79 +51,6 @@ BOOL CALLBACK find_main(HWND window, LPARAM param) {
         return FALSE;
     }
     return TRUE;
-}
-
-// The screen's pixel at a client point of `window`, 0x00RRGGBB.
-uint32_t screen_pixel(HWND window, int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF c = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
-
-// Each of the three events carries the point itself. A button event without
-// one takes wherever the system then thinks the pointer is, and that is not
-// always where SetCursorPos put it: the desktop process forwards the X
-// server's motion events to the Wine server on its own time, and under load a
-// late one from the pointer's previous place moved it back there, so the
-// click hit the previous target (the course again, instead of the end button).
-// Normalised coordinates run 0..65535 over the screen; a quarter pixel in from
-// the pixel's corner, they map back to that pixel whether the system rounds
-// or truncates.
-LONG normalised(LONG pixel, int screen) {
-    return LONG((LONGLONG(4 * pixel + 1) * 65536) / (4LL * screen));
-}
-
-void mouse_click_at_screen(POINT p) {
-    SetCursorPos(p.x, p.y);
-    INPUT in[3];
-    ZeroMemory(in, sizeof in);
-    const DWORD flags[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    for (int i = 0; i < 3; ++i) {
-        in[i].type = INPUT_MOUSE;
-        in[i].mi.dx = normalised(p.x, GetSystemMetrics(SM_CXSCREEN));
-        in[i].mi.dy = normalised(p.y, GetSystemMetrics(SM_CYSCREEN));
-        in[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags[i];
-    }
-    SendInput(3, in, sizeof(INPUT));
-}
-
-void click_client(HWND window, int x, int y) {
-    POINT p = {x, y};
-    ClientToScreen(window, &p);
-    mouse_click_at_screen(p);
-}
-
-void click_control(HWND window, int id) {
-    RECT r;
-    GetWindowRect(GetDlgItem(window, id), &r);
-    mouse_click_at_screen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
-
-void press(WORD vk) {
-    INPUT in[2];
-    ZeroMemory(in, sizeof in);
-    for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = vk;
-        i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-        i.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
-    }
-    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-}
-
-// The host path in the program's own form (the drive Wine maps the host to).
-std::string windows_path(const std::string& host) {
-    std::string out = host;
-    for (char& c : out) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return out;
 }
 
 class OrvikExe : public ::testing::Test {
@@ -218,7 +135,7 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
     // The load button still has the focus: the keys drive the robot all the same.
     const int presses = 40;
     for (int i = 0; i < presses; ++i) {
-        press(VK_RIGHT);
+        press_key(VK_RIGHT);
     }
     x += presses;
     EXPECT_TRUE(eventually([&] { return screen_pixel(window, 5 + x, 25 + kRoadRow) == kDiscGreen; }))
