@@ -8,22 +8,8 @@
 #include <string>
 
 #include "config.h"
+#include "fuzz_config_dump.h"
 #include "log.h"
-
-namespace {
-
-std::string dump(const qo_config& config) {
-    std::string text;
-    for (const qo_config_entry* e = config.head(); e != nullptr; e = e->m_next) {
-        text += e->m_key.c_str();
-        text += '\1';
-        text += e->m_value.c_str();
-        text += '\2';
-    }
-    return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Lines without a comma report; the fuzzer needs no log file.
@@ -43,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         }
     }
-    std::string before = dump(config);
+    std::string before = config_dump(config);
     if (config.read_config_memory(data, size, "input.conf") != 1) {
         abort();
     }
-    std::string after = dump(config);
+    std::string after = config_dump(config);
     if (before != after) {
         abort();
     }

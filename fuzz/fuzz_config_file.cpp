@@ -6,23 +6,9 @@
 #include <string>
 
 #include "config.h"
+#include "fuzz_config_dump.h"
 #include "fuzz_scratch.h"
 #include "log.h"
-
-namespace {
-
-std::string dump(const qo_config& config) {
-    std::string text;
-    for (const qo_config_entry* e = config.head(); e != nullptr; e = e->m_next) {
-        text += e->m_key.c_str();
-        text += '\1';
-        text += e->m_value.c_str();
-        text += '\2';
-    }
-    return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_scratch::input_path("input.conf");
@@ -35,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qo_config from_file;
     qo_config from_memory;
     if (from_file.read_config_file(path.c_str()) != 1 ||
-        from_memory.read_config_memory(data, size, "x") != 1 || dump(from_file) != dump(from_memory)) {
+        from_memory.read_config_memory(data, size, "x") != 1 ||
+        config_dump(from_file) != config_dump(from_memory)) {
         abort();
     }
     return 0;
