@@ -39,7 +39,7 @@
 
 #include <windows.h>
 
-#include "orvik_resources.h"
+#include <orvik_resources.h>
 
 #include <QFont>
 #include <QImage>
