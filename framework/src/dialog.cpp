@@ -203,8 +203,8 @@ void CDialog::EndDialog(int nResult) {
     }
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
+BOOL CDialog::UpdateData(BOOL) {
+    CDataExchange dx;
     DoDataExchange(&dx);
     return TRUE;
 }

@@ -94,8 +94,8 @@ BOOL walk_pretranslate(MSG* msg);
 void drop_dead_menu_wrappers();
 int menu_wrapper_count();
 
-// Sets the application's names when they are not set yet.
-void set_application_names(CWinApp* app);
+// Sets the application's name when it is not set yet.
+void set_application_name(CWinApp* app);
 
 }  // namespace orvik_framework
 
