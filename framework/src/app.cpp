@@ -234,11 +234,7 @@ int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
                 break;
         }
     }
-    // The owner: the innermost modal dialog, else the main window.
-    HWND owner = !modal_dialogs().empty() ? modal_dialogs().back() : NULL;
-    if (owner == NULL && AfxGetMainWnd() != NULL) {
-        owner = AfxGetMainWnd()->GetSafeHwnd();
-    }
+    HWND owner = modal_owner(NULL);
     wide_string text = to_wide(lpszText);
     wide_string caption = to_wide(AfxGetAppName());
     return ::MessageBoxW(owner, text.c_str(), caption.c_str(), nType);
