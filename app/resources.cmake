@@ -63,8 +63,9 @@ add_custom_command(OUTPUT ${tables}
                    COMMENT "Making the resource tables from Orvik.rc"
                    COMMAND_EXPAND_LISTS VERBATIM)
 add_library(orvik_resource_tables STATIC ${tables})
-target_include_directories(orvik_resource_tables PUBLIC ${PROJECT_SOURCE_DIR}/framework/include
-                           PRIVATE ${layer_includes})
+# The tables' types are the window layer's (orvik_resources.h, among the
+# platform's headers).
+target_include_directories(orvik_resource_tables PUBLIC ${layer_includes})
 
 function(orvik_add_resources target)
   target_link_libraries(${target} PUBLIC orvik_resource_tables)

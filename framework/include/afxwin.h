@@ -257,13 +257,9 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-class CDataExchange {
-public:
-    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
-        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
-    BOOL m_bSaveAndValidate;
-    CWnd* m_pDlgWnd;
-};
+// What DoDataExchange is handed. The program's dialogs exchange no control
+// data, so it carries nothing.
+class CDataExchange {};
 
 // ---------------------------------------------------------------- drawing
 
@@ -475,8 +471,6 @@ public:
     // The application's name: the one given to the constructor, else the
     // executable's base name (set at start-up).
     LPCSTR m_pszAppName;
-    LPCSTR m_pszExeName;
-    HINSTANCE m_hInstance;
 
     virtual BOOL InitInstance();
     virtual int Run();
@@ -496,7 +490,6 @@ public:
 
 struct AFX_MODULE_STATE {
     CWinApp* m_pCurrentWinApp;
-    LPCSTR m_lpszCurrentAppName;
 };
 
 AFX_MODULE_STATE* AFXAPI AfxGetModuleState();

@@ -72,8 +72,8 @@ std::string application_name(const WCHAR* title, const WCHAR* module_path) {
     return to_cp932(base, static_cast<int>(dot - base));
 }
 
-void set_application_names(CWinApp* app) {
-    if (app == NULL || (app->m_pszAppName != NULL && app->m_pszExeName != NULL)) {
+void set_application_name(CWinApp* app) {
+    if (app == NULL || app->m_pszAppName != NULL) {
         return;
     }
     std::vector<WCHAR> path(MAX_PATH + 1, 0);
@@ -85,17 +85,11 @@ void set_application_names(CWinApp* app) {
         }
         path.assign(path.size() * 2, 0);
     }
-    if (app->m_pszExeName == NULL) {
-        app->m_pszExeName = copy_text(application_name(NULL, &path[0]).c_str());
-    }
-    if (app->m_pszAppName == NULL) {
-        // The application's title string, else the executable's name.
-        WCHAR title[256] = {};
-        int n = ::LoadStringW(AfxGetResourceHandle(), kAppTitleString, title, 256);
-        title[n > 0 && n < 256 ? n : 0] = 0;
-        app->m_pszAppName = copy_text(application_name(title, &path[0]).c_str());
-    }
-    g_module_state.m_lpszCurrentAppName = app->m_pszAppName;
+    // The application's title string, else the executable's name.
+    WCHAR title[256] = {};
+    int n = ::LoadStringW(AfxGetResourceHandle(), kAppTitleString, title, 256);
+    title[n > 0 && n < 256 ? n : 0] = 0;
+    app->m_pszAppName = copy_text(application_name(title, &path[0]).c_str());
 }
 
 }  // namespace orvik_framework
@@ -105,10 +99,8 @@ using namespace orvik_framework;
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCSTR lpszAppName)
-    : m_pMainWnd(NULL), m_pszAppName(copy_text(lpszAppName)), m_pszExeName(NULL), m_hInstance(NULL) {
+CWinApp::CWinApp(LPCSTR lpszAppName) : m_pMainWnd(NULL), m_pszAppName(copy_text(lpszAppName)) {
     g_module_state.m_pCurrentWinApp = this;
-    m_hInstance = AfxGetInstanceHandle();
     if (g_message_filter_hook == NULL) {
         g_message_filter_hook =
             ::SetWindowsHookExW(WH_MSGFILTER, &message_filter_hook, NULL, ::GetCurrentThreadId());
@@ -118,14 +110,12 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
 CWinApp::~CWinApp() {
     if (g_module_state.m_pCurrentWinApp == this) {
         g_module_state.m_pCurrentWinApp = NULL;
-        g_module_state.m_lpszCurrentAppName = NULL;
         if (g_message_filter_hook != NULL) {
             ::UnhookWindowsHookEx(g_message_filter_hook);
             g_message_filter_hook = NULL;
         }
     }
     free(const_cast<char*>(m_pszAppName));
-    free(const_cast<char*>(m_pszExeName));
 }
 
 BOOL CWinApp::InitInstance() {
@@ -220,7 +210,7 @@ LPCSTR AFXAPI AfxGetAppName() {
     if (app == NULL) {
         return "";
     }
-    set_application_names(app);
+    set_application_name(app);
     return app->m_pszAppName != NULL ? app->m_pszAppName : "";
 }
 
@@ -244,11 +234,7 @@ int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
                 break;
         }
     }
-    // The owner: the innermost modal dialog, else the main window.
-    HWND owner = !modal_dialogs().empty() ? modal_dialogs().back() : NULL;
-    if (owner == NULL && AfxGetMainWnd() != NULL) {
-        owner = AfxGetMainWnd()->GetSafeHwnd();
-    }
+    HWND owner = modal_owner(NULL);
     wide_string text = to_wide(lpszText);
     wide_string caption = to_wide(AfxGetAppName());
     return ::MessageBoxW(owner, text.c_str(), caption.c_str(), nType);

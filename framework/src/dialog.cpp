@@ -2,13 +2,22 @@
 // the object, the modal run and its loop.
 #include "framework_internal.h"
 
-#include <algorithm>
-
 namespace orvik_framework {
 
-std::vector<HWND>& modal_dialogs() {
-    static std::vector<HWND> dialogs;
-    return dialogs;
+HWND modal_owner(HWND parent) {
+    HWND owner = parent != NULL ? parent : ::GetActiveWindow();
+    if (owner == NULL && AfxGetMainWnd() != NULL) {
+        owner = AfxGetMainWnd()->GetSafeHwnd();
+    }
+    // A window that runs on its own is owned by a top-level window, never by
+    // a control.
+    while (owner != NULL && (::GetWindowLongW(owner, GWL_STYLE) & WS_CHILD) != 0) {
+        owner = ::GetParent(owner);
+    }
+    if (parent == NULL && owner != NULL) {
+        owner = ::GetLastActivePopup(owner);
+    }
+    return owner;
 }
 
 namespace {
@@ -78,27 +87,11 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 
 CDialog::~CDialog() {}
 
-// The owner of a modal run: the parent given, else the innermost modal
-// dialog, else the main window.
-static HWND modal_owner(CWnd* parent, CWnd* dialog) {
-    HWND owner = parent != NULL ? parent->GetSafeHwnd() : NULL;
-    if (owner == NULL && !modal_dialogs().empty()) {
-        owner = modal_dialogs().back();
-    }
-    if (owner == NULL) {
-        CWnd* main = AfxGetMainWnd();
-        if (main != NULL && main != dialog) {
-            owner = main->GetSafeHwnd();
-        }
-    }
-    return owner;
-}
-
 INT_PTR CDialog::DoModal() {
     if (m_lpszTemplateName == NULL || m_hWnd != NULL) {
         return -1;
     }
-    HWND owner = modal_owner(m_pParentWnd, this);
+    HWND owner = modal_owner(m_pParentWnd != NULL ? m_pParentWnd->GetSafeHwnd() : NULL);
     m_hWndOwner = owner;
     m_bOwnerDisabled = owner != NULL && ::IsWindowEnabled(owner);
     if (m_bOwnerDisabled) {
@@ -118,27 +111,17 @@ INT_PTR CDialog::DoModal() {
     }
     HWND hwnd = ::CreateDialogParamW(AfxGetResourceHandle(), resource, owner, &framework_dlgproc,
                                      reinterpret_cast<LPARAM>(this));
-    if (hwnd != NULL) {
-        modal_dialogs().push_back(hwnd);
-        if (m_bContinueModal && m_hWnd == hwnd) {
-            RunModalLoop();
-        }
-        auto& stack = modal_dialogs();
-        stack.erase(std::remove(stack.begin(), stack.end(), hwnd), stack.end());
+    if (hwnd != NULL && m_bContinueModal && m_hWnd == hwnd) {
+        RunModalLoop();
     }
     m_bContinueModal = false;
 
-    // The owner comes back before the dialog goes, so that the activation
-    // returns to it rather than to another program's window.
+    // The owner comes back before the dialog goes, so that the window
+    // manager gives the activation back to it rather than to another
+    // program's window.
     if (m_bOwnerDisabled) {
         ::EnableWindow(owner, TRUE);
         m_bOwnerDisabled = false;
-    }
-    if (owner != NULL && ::IsWindow(owner)) {
-        HWND active = ::GetActiveWindow();
-        if (active == NULL || active == hwnd) {
-            ::SetActiveWindow(owner);
-        }
     }
     if (hwnd != NULL && m_hWnd == hwnd) {
         DestroyWindow();
@@ -203,8 +186,8 @@ void CDialog::EndDialog(int nResult) {
     }
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
+BOOL CDialog::UpdateData(BOOL) {
+    CDataExchange dx;
     DoDataExchange(&dx);
     return TRUE;
 }

@@ -82,8 +82,11 @@ void subclass_window(HWND hwnd, CWnd* object);
 // CWnd::Default, and finishes the object's part at WM_NCDESTROY.
 LRESULT call_window_proc(CWnd* object, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The dialogs the framework runs modally, innermost last.
-std::vector<HWND>& modal_dialogs();
+// The owner of a window the framework runs modally (a dialog, a message
+// box): `parent` when given, else the thread's active window, else the main
+// window; the first of these that is no child, then, with no parent given,
+// the window it owns that was active last.
+HWND modal_owner(HWND parent);
 
 // The pre-translation of one message: the application's, else the walk.
 BOOL pretranslate(MSG* msg);
@@ -94,8 +97,8 @@ BOOL walk_pretranslate(MSG* msg);
 void drop_dead_menu_wrappers();
 int menu_wrapper_count();
 
-// Sets the application's names when they are not set yet.
-void set_application_names(CWinApp* app);
+// Sets the application's name when it is not set yet.
+void set_application_name(CWinApp* app);
 
 }  // namespace orvik_framework
 

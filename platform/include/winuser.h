@@ -451,6 +451,9 @@ HWND WINAPI GetFocus(void);
 HWND WINAPI GetActiveWindow(void);
 // Activates a top-level window; the previously active one, null for none.
 HWND WINAPI SetActiveWindow(HWND window);
+// The window owned by `window` that was active last; `window` itself when it
+// was, when it owns none, or when it is owned or a child.
+HWND WINAPI GetLastActivePopup(HWND window);
 // High bit set while the key is down (the modifier keys of the input being handled).
 SHORT WINAPI GetKeyState(int vk);
 LONG WINAPI GetWindowLongA(HWND window, int index);

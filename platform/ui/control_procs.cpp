@@ -23,6 +23,42 @@ void notify_clicked(ui_window* w) {
     }
 }
 
+// Space presses the button and its release clicks it.
+void button_key(ui_window* w, UINT message, WPARAM key) {
+    if (key != VK_SPACE) {
+        return;
+    }
+    if (message == WM_KEYDOWN && !w->pressed) {
+        set_pressed(w, true);
+    } else if (message == WM_KEYUP && w->pressed) {
+        set_pressed(w, false);
+        notify_clicked(w);
+    }
+}
+
+// The left button takes the focus and presses the button; released over it,
+// it clicks.
+void button_mouse(ui_window* w, UINT message, LPARAM lparam) {
+    HWND handle = w->handle;
+    if (message == WM_LBUTTONDOWN) {
+        SetFocus(handle);
+        if (find_window(handle) != nullptr) {
+            set_pressed(w, true);
+        }
+        return;
+    }
+    if (!w->pressed) {
+        return;
+    }
+    set_pressed(w, false);
+    RECT client = {};
+    GetClientRect(handle, &client);
+    POINT at = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    if (PtInRect(&client, at)) {
+        notify_clicked(w);
+    }
+}
+
 LRESULT button_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
     ui_window* w = find_window(handle);
     if (w == nullptr) {
@@ -33,35 +69,13 @@ LRESULT button_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, boo
             return DLGC_BUTTON |
                    ((w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
         case WM_KEYDOWN:
-            if (wparam == VK_SPACE && !w->pressed) {
-                set_pressed(w, true);
-            }
-            return 0;
         case WM_KEYUP:
-            if (wparam == VK_SPACE && w->pressed) {
-                set_pressed(w, false);
-                notify_clicked(w);
-            }
+            button_key(w, message, wparam);
             return 0;
         case WM_LBUTTONDOWN:
-            SetFocus(handle);
-            if (find_window(handle) != nullptr) {
-                set_pressed(w, true);
-            }
+        case WM_LBUTTONUP:
+            button_mouse(w, message, lparam);
             return 0;
-        case WM_LBUTTONUP: {
-            if (!w->pressed) {
-                return 0;
-            }
-            set_pressed(w, false);
-            RECT client = {};
-            GetClientRect(handle, &client);
-            POINT at = {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-            if (PtInRect(&client, at)) {
-                notify_clicked(w);
-            }
-            return 0;
-        }
         case BM_CLICK:
             // As the platform does it: a press and a release of the left button.
             if (IsWindowEnabled(handle)) {

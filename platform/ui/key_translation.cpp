@@ -34,7 +34,21 @@ const key_code kKeys[] = {
     {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_Apostrophe, VK_OEM_7},
 };
 
-// Scan codes of the platform's keyboard (set 1); the extended ones carry 0x100.
+// Scan codes of the platform's keyboard (set 1) that follow no run of letters,
+// digits or function keys; the extended ones carry 0x100.
+struct scan_code {
+    UINT vk;
+    UINT scan;
+};
+
+const scan_code kScanCodes[] = {
+    {'0', 0x0B},        {VK_ESCAPE, 0x01}, {VK_BACK, 0x0E},  {VK_TAB, 0x0F},    {VK_RETURN, 0x1C},
+    {VK_CONTROL, 0x1D}, {VK_SHIFT, 0x2A},  {VK_MENU, 0x38},  {VK_SPACE, 0x39},  {VK_F11, 0x57},
+    {VK_F12, 0x58},     {VK_HOME, 0x147},  {VK_UP, 0x148},   {VK_PRIOR, 0x149}, {VK_LEFT, 0x14B},
+    {VK_RIGHT, 0x14D},  {VK_END, 0x14F},   {VK_DOWN, 0x150}, {VK_NEXT, 0x151},  {VK_INSERT, 0x152},
+    {VK_DELETE, 0x153},
+};
+
 UINT scan_code_of(UINT vk) {
     static const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     static const UINT row_start[] = {0x10, 0x1E, 0x2C};
@@ -53,52 +67,12 @@ UINT scan_code_of(UINT vk) {
     if (vk >= VK_F1 && vk <= VK_F10) {
         return 0x3B + (vk - VK_F1);
     }
-    switch (vk) {
-        case '0':
-            return 0x0B;
-        case VK_ESCAPE:
-            return 0x01;
-        case VK_BACK:
-            return 0x0E;
-        case VK_TAB:
-            return 0x0F;
-        case VK_RETURN:
-            return 0x1C;
-        case VK_CONTROL:
-            return 0x1D;
-        case VK_SHIFT:
-            return 0x2A;
-        case VK_MENU:
-            return 0x38;
-        case VK_SPACE:
-            return 0x39;
-        case VK_F11:
-            return 0x57;
-        case VK_F12:
-            return 0x58;
-        case VK_HOME:
-            return 0x147;
-        case VK_UP:
-            return 0x148;
-        case VK_PRIOR:
-            return 0x149;
-        case VK_LEFT:
-            return 0x14B;
-        case VK_RIGHT:
-            return 0x14D;
-        case VK_END:
-            return 0x14F;
-        case VK_DOWN:
-            return 0x150;
-        case VK_NEXT:
-            return 0x151;
-        case VK_INSERT:
-            return 0x152;
-        case VK_DELETE:
-            return 0x153;
-        default:
-            return 0;
+    for (const scan_code& k : kScanCodes) {
+        if (k.vk == vk) {
+            return k.scan;
+        }
     }
+    return 0;
 }
 
 // The fields of a key message's lParam above its repeat count and scan code.

@@ -39,7 +39,7 @@
 
 #include <windows.h>
 
-#include "orvik_resources.h"
+#include <orvik_resources.h>
 
 #include <QFont>
 #include <QImage>
@@ -131,6 +131,9 @@ struct ui_window {
     HICON icon_small = nullptr;
     covered_focus covered;        // while the dialog runs modally
     bool owner_disabled = false;  // DialogBox disabled the owner for the run
+    // A top-level window that no one owns: the window of its chain of owned
+    // ones active last (GetLastActivePopup), null for itself.
+    HWND last_active_popup = nullptr;
     // What WM_MOVE and WM_SIZE told the window last.
     QPoint sent_origin;
     QSize sent_size;

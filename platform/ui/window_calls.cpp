@@ -38,6 +38,26 @@ namespace {
 
 HWND g_told_active = nullptr;
 
+// The window at the end of the chain of owners of a top-level window.
+ui_window* root_owner(ui_window* w) {
+    while (w != nullptr && w->parent == nullptr && w->owner != nullptr) {
+        ui_window* owner = find_window(w->owner);
+        if (owner == nullptr) {
+            break;
+        }
+        w = owner;
+    }
+    return w;
+}
+
+void remember_last_active(HWND active) {
+    ui_window* w = find_window(active);
+    ui_window* root = root_owner(w);
+    if (root != nullptr) {
+        root->last_active_popup = root == w ? nullptr : active;
+    }
+}
+
 }  // namespace
 
 void notify_activation() {
@@ -47,6 +67,7 @@ void notify_activation() {
         return;
     }
     g_told_active = now;
+    remember_last_active(now);
     if (IsWindow(before)) {
         SendMessageW(before, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(now));
     }
@@ -337,6 +358,15 @@ HWND WINAPI SetFocus(HWND handle) {
 HWND WINAPI GetActiveWindow(void) {
     ui_window* w = window_of_widget(QApplication::activeWindow());
     return w != nullptr ? w->handle : nullptr;
+}
+
+HWND WINAPI GetLastActivePopup(HWND handle) {
+    ui_window* w = find_window(handle);
+    if (w == nullptr || w->parent != nullptr || w->owner != nullptr) {
+        return handle;
+    }
+    ui_window* popup = find_window(w->last_active_popup);
+    return popup != nullptr && root_owner(popup) == w ? popup->handle : handle;
 }
 
 HWND WINAPI SetActiveWindow(HWND handle) {

@@ -225,6 +225,50 @@ TEST_F(ModalRun, AnInnerDialogIsOwnedByTheOuterAndCentredOverIt) {
     EXPECT_LE(abs(dy), 2) << inner_rect.left << "," << inner_rect.top;
 }
 
+INT_PTR CALLBACK plain_dialog_proc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG;
+}
+
+// With no parent given, a dialog run from a modeless one (the active window)
+// is owned by it, shuts it out while it runs, and gives the activation back
+// to it, not to the modal dialog under both.
+TEST_F(ModalRun, ADialogRunFromAModelessOneIsOwnedByItAndGivesItTheActivationBack) {
+    ScriptDialog outer(IDD_SHOWN);
+    HWND modeless = NULL;
+    HWND active_before = NULL;
+    HWND owner = NULL;
+    BOOL modeless_enabled_inside = TRUE;
+    BOOL modeless_enabled_after = FALSE;
+    HWND active_after = NULL;
+    outer.steps.push_back([&](ScriptDialog& d) {
+        modeless = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDD_SHOWN), d.m_hWnd,
+                                        &plain_dialog_proc, 0);
+        // The user works in it.
+        ::SetActiveWindow(modeless);
+    });
+    outer.steps.push_back([&](ScriptDialog& d) {
+        active_before = ::GetActiveWindow();
+        ScriptDialog inner(IDD_HIDDEN);
+        inner.steps.push_back([&](ScriptDialog& i) {
+            owner = ::GetWindow(i.m_hWnd, GW_OWNER);
+            modeless_enabled_inside = ::IsWindowEnabled(modeless);
+            i.EndDialog(1);
+        });
+        inner.DoModal();
+        modeless_enabled_after = ::IsWindowEnabled(modeless);
+        active_after = ::GetActiveWindow();
+        ::DestroyWindow(modeless);
+        d.EndDialog(0);
+    });
+    outer.DoModal();
+    ASSERT_NE(nullptr, modeless);
+    ASSERT_EQ(modeless, active_before);
+    EXPECT_EQ(modeless, owner);
+    EXPECT_FALSE(modeless_enabled_inside);
+    EXPECT_TRUE(modeless_enabled_after);
+    EXPECT_EQ(modeless, active_after);
+}
+
 TEST_F(ModalRun, AHiddenDialogMovedByItsInitialisationStaysWhereItWasPut) {
     ScriptDialog dlg(IDD_HIDDEN);
     RECT running = {};

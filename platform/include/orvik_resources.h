@@ -16,7 +16,7 @@
 #ifndef ORVIK_PLATFORM_ORVIK_RESOURCES_H
 #define ORVIK_PLATFORM_ORVIK_RESOURCES_H
 
-#include <windows.h>
+#include "windows.h"
 
 #ifdef __cplusplus
 extern "C" {
