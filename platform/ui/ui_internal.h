@@ -9,11 +9,12 @@
 // that paints from its back buffer; its controls are Qt widgets used for
 // their looks only (they get no input of their own). A dialog's loop hands
 // each message to IsDialogMessage, which calls the message filter
-// (MSGF_DIALOGBOX) before its own keyboard handling. Message boxes and menus
+// (MSGF_DIALOGBOX) before its own keyboard handling. A message box is such a
+// dialog, made from a template built in memory and run by the same modal
+// loop, which passes its messages to the MSGF_MESSAGEBOX filter first. Menus
 // are Qt's own modal windows: their keys go to Qt after the message filter
-// hooks (MSGF_MESSAGEBOX, MSGF_MENU); while they run, the thread's messages
-// keep being dispatched (a message box runs a GetMessage loop, a menu or the
-// save dialog dispatches from inside Qt's loop).
+// hooks (MSGF_MENU); while they run, the thread's messages keep being
+// dispatched (a menu or the save dialog dispatches from inside Qt's loop).
 //
 // The queue. The GUI thread (the one that started the layer) has one message
 // queue. Any thread may post to it (PostMessage, PostThreadMessage): the
@@ -67,7 +68,7 @@ const uintptr_t kFirstWindowHandle = 0x10010;
 const uintptr_t kFirstMenuHandle = 0x20010;
 const uintptr_t kHandleStep = 4;
 
-enum class window_kind { dialog, button, static_text, static_icon, message_box, menu };
+enum class window_kind { dialog, button, static_text, static_icon, menu };
 
 struct ui_window;
 
@@ -117,6 +118,7 @@ struct ui_window {
     LONG_PTR dialog_user = 0;  // DWLP_USER
     HFONT font_handle = nullptr;
     bool shown_once = false;
+    bool message_box = false;  // a dialog MessageBox made
     // Buttons: pressed by space or the left button, not yet released.
     bool pressed = false;
     QString text;  // a control's own text, '&' marks and all
@@ -212,7 +214,14 @@ void remember_key_text(UINT vk, const QString& text);
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, bool unicode);
 HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
                          bool unicode);
-INT_PTR dialog_box(HWND dialog, HWND owner);
+// The dialog manager's modal loop: messages go to `filter_code`'s message
+// filter first when it is not 0 (a message box's MSGF_MESSAGEBOX), then to
+// IsDialogMessage.
+INT_PTR dialog_box(HWND dialog, HWND owner, int filter_code = 0);
+// DialogBoxIndirectParam: the owner disabled, the dialog made from `tmpl`
+// and run by dialog_box.
+INT_PTR dialog_box_indirect(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                            bool unicode, int filter_code);
 void destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
@@ -329,11 +338,10 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
 // Test seam hooks. modal_shown runs inside the loop that is pumping once a
-// dialog made from a template, or a message box, has been shown.
+// modal dialog made from a template (a message box too) has been shown.
 struct test_hooks {
     std::function<void(ui_window*)> modal_shown;
     std::function<void(QMenu*, ui_window*)> menu_shown;
-    std::function<void(const std::string&, const std::string&)> message_box;
     std::function<void(UINT)> dialog_shown;
     // The loop `loop` (see waiting_loop) waits in GetMessage with nothing
     // queued: true when the hook did something (the loop looks again).
@@ -348,6 +356,9 @@ test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
+// A message box's sound for its icon type: the system's own, not a
+// MessageBeep of the program, so it is not counted.
+void ring_box_sound(UINT type);
 
 // Loads the toolkit's own texts (its file dialog's labels and buttons) for
 // `locale` from the translations the system keeps; the translator installed,

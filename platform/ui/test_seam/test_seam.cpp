@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -45,35 +44,49 @@ std::vector<std::string> g_save_dialogs;
 
 void answer(ui_window* w) {
     HWND handle = w->handle;
-    if (w->kind == window_kind::dialog) {
-        if (w->ended || w->destroying) {
-            return;
+    if (w->ended || w->destroying) {
+        return;
+    }
+    if (w->message_box) {
+        // Its first button, as a click on it would answer.
+        HWND first = nullptr;
+        for (HWND c = GetWindow(handle, GW_CHILD); c != nullptr && first == nullptr;
+             c = GetWindow(c, GW_HWNDNEXT)) {
+            if (find_window(c)->kind == window_kind::button) {
+                first = c;
+            }
         }
-        // The framework's own end of the dialog, so that its loop ends too.
-        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
-            dialog->EndDialog(IDCANCEL);
-        } else {
-            EndDialog(handle, IDCANCEL);
+        if (first != nullptr) {
+            SendMessageW(handle, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(first), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(first));
         }
         return;
     }
-    if (w->kind == window_kind::message_box) {
-        auto* box = qobject_cast<QMessageBox*>(w->widget.data());
-        if (box == nullptr || !box->isVisible()) {
-            return;  // answered already
-        }
-        QAbstractButton* b = box->defaultButton();
-        if (b == nullptr && !box->buttons().isEmpty()) {
-            b = box->buttons().first();
-        }
-        if (b != nullptr) {
-            b->click();
-        }
+    // The framework's own end of the dialog, so that its loop ends too.
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
+        dialog->EndDialog(IDCANCEL);
+    } else {
+        EndDialog(handle, IDCANCEL);
     }
+}
+
+std::string text_of(HWND window) {
+    char text[4096] = {0};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// A message box as the platform shows it: the caption, and the text of its
+// static 0xFFFF.
+void record_box(HWND box) {
+    g_boxes.emplace_back(text_of(box), text_of(GetDlgItem(box, 0xFFFF)));
 }
 
 void modal_shown(ui_window* w) {
     HWND handle = w->handle;
+    if (w->message_box) {
+        record_box(handle);
+    }
     if (w->widget != nullptr) {
         // Offscreen windows are activated by the platform later; tests need
         // the keyboard focus where the window has put it now.
@@ -243,9 +256,6 @@ void orvik_test_init() {
         }
         g_hooks.modal_shown = modal_shown;
         g_hooks.menu_shown = menu_shown;
-        g_hooks.message_box = [](const std::string& caption, const std::string& text) {
-            g_boxes.emplace_back(caption, text);
-        };
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
         g_hooks.idle = &orvik_test_seam::resume_on;
         g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
