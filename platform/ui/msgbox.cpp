@@ -78,6 +78,8 @@ struct box_request {
     // The answer of Escape and the close box; 0 where the platform allows
     // neither: only a box with Cancel, or with OK alone, can be dismissed.
     int escape_answer = 0;
+    // MB_TASKMODAL without an owner: the thread's windows it shut out.
+    std::vector<HWND> shut_out;
 };
 
 box_request request_for(const QString& text, const QString& caption, UINT type) {
@@ -211,7 +213,7 @@ void set_decorations(HWND box, const box_request& r) {
     }
 }
 
-void init_box(HWND box, const box_request& r) {
+void init_box(HWND box, box_request& r) {
     if (ui_window* w = find_window(box)) {
         w->message_box = true;
         w->dialog_user = reinterpret_cast<LONG_PTR>(&r);
@@ -225,24 +227,44 @@ void init_box(HWND box, const box_request& r) {
     }
 }
 
+// The windows come back before the box hides, as its owner does.
+void answer_box(HWND box, box_request& r, int answer) {
+    for (HWND h : r.shut_out) {
+        EnableWindow(h, TRUE);
+    }
+    r.shut_out.clear();
+    EndDialog(box, answer);
+}
+
+// MB_TASKMODAL with no owner shuts out every top-level window of the thread.
+void shut_out_thread(box_request& r) {
+    for (HWND h : top_level_windows()) {
+        ui_window* w = find_window(h);
+        if (w != nullptr && w->kind == window_kind::dialog && IsWindowEnabled(h)) {
+            EnableWindow(h, FALSE);
+            r.shut_out.push_back(h);
+        }
+    }
+}
+
 INT_PTR CALLBACK message_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_INITDIALOG) {
-        init_box(box, *reinterpret_cast<const box_request*>(lparam));
+        init_box(box, *reinterpret_cast<box_request*>(lparam));
         return FALSE;  // the focus is on the default button already
     }
     ui_window* w = find_window(box);
     if (message != WM_COMMAND || w == nullptr || w->dialog_user == 0) {
         return FALSE;
     }
-    const box_request& r = *reinterpret_cast<const box_request*>(w->dialog_user);
+    box_request& r = *reinterpret_cast<box_request*>(w->dialog_user);
     int id = LOWORD(wparam);
     if (id == IDCANCEL && r.escape_answer != 0) {
-        EndDialog(box, r.escape_answer);
+        answer_box(box, r, r.escape_answer);
         return TRUE;
     }
     for (const button_def& b : r.buttons) {
         if (b.id == id) {
-            EndDialog(box, id);
+            answer_box(box, r, id);
             return TRUE;
         }
     }
@@ -259,8 +281,14 @@ int message_box(HWND owner, const QString& text, const QString& caption, UINT ty
     box_request request = request_for(text, caption, type);
     box_template t;
     make_template(request, t);
+    if (top == nullptr && (type & MB_TASKMODAL)) {
+        shut_out_thread(request);
+    }
     INT_PTR answer = dialog_box_indirect(&t.dialog, top, &message_box_proc,
                                          reinterpret_cast<LPARAM>(&request), true, MSGF_MESSAGEBOX);
+    for (HWND h : request.shut_out) {
+        EnableWindow(h, TRUE);  // the box went another way
+    }
     return answer > 0 ? static_cast<int>(answer) : 0;
 }
 

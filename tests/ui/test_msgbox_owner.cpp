@@ -117,6 +117,30 @@ TEST_F(msgbox_owner_test, OwnerIsEnabledBeforeTheBoxHides) {
     });
 }
 
+INT_PTR CALLBACK modeless_proc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(msgbox_owner_test, TaskModalBoxWithoutAnOwnerShutsOutTheThreadsWindows) {
+    struct row {
+        UINT type;
+        bool shut_out;
+    };
+    for (const row& r : {row{MB_TASKMODAL, true}, row{MB_APPLMODAL, false}}) {
+        HWND other = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &modeless_proc, 0);
+        ASSERT_NE(other, nullptr);
+        bool enabled_inside = false;
+        orvik_test_on_next_modal([&](HWND box) {
+            on_window_thread(box, [&] { enabled_inside = IsWindowEnabled(other) != FALSE; });
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK | r.type), IDOK);
+        EXPECT_EQ(enabled_inside, !r.shut_out) << "type 0x" << std::hex << r.type;
+        EXPECT_TRUE(IsWindowEnabled(other));
+        DestroyWindow(other);
+    }
+    orvik_test_message_boxes();
+}
+
 struct box_case {
     const char* name;
     UINT type;
