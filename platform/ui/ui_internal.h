@@ -182,6 +182,8 @@ void set_window_text(ui_window* w, const QString& text);
 // The WH_CBT hooks before `window` is activated (`active` the active one
 // now): true when one refuses.
 bool cbt_refuses_activation(HWND window, HWND active);
+// The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
+void foreground_idle();
 // Timers of a window that is gone go with it.
 void kill_window_timers(HWND window);
 // The WM_TIMER of the first timer that has fired whose window `wanted`
@@ -246,10 +248,6 @@ covered_focus remember_focus(HWND owner);
 // the focus on its control if that can still take it, else on its first tab
 // stop.
 void give_back_focus(const covered_focus& covered);
-// The loop whose GetMessage is waiting innermost: the same value each time
-// the same loop waits; null while none waits, or while a menu runs Qt's own
-// loop inside the wait.
-const void* waiting_loop();
 // A menu or the save dialog runs Qt's own loop from here to the matching
 // leave; meanwhile the thread's messages are dispatched from inside it, each
 // first passed to the message filter hooks with `filter_code`. WM_QUIT
@@ -343,9 +341,6 @@ struct test_hooks {
     std::function<void(ui_window*)> modal_shown;
     std::function<void(QMenu*, ui_window*)> menu_shown;
     std::function<void(UINT)> dialog_shown;
-    // The loop `loop` (see waiting_loop) waits in GetMessage with nothing
-    // queued: true when the hook did something (the loop looks again).
-    std::function<bool(const void* loop)> idle;
     // A window is about to be destroyed.
     std::function<void(HWND)> destroying;
     // Answers a save-file dialog in its place: (title, initial name) in, the

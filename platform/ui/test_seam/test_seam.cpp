@@ -158,8 +158,26 @@ bool answer_save_dialog(const std::string& title, const std::string& initial, st
     return answer(title, initial, path);
 }
 
+HHOOK g_idle_hook = nullptr;
+
+// The thread is about to wait: the script waiting on the innermost modal
+// window's loop goes on. One that still waits with nothing queued (it
+// yielded to what a closed menu does) is resumed at the next look.
+LRESULT CALLBACK on_idle(int code, WPARAM wparam, LPARAM lparam) {
+    HWND innermost = modal_stack().empty() ? nullptr : modal_stack().back();
+    if (innermost != nullptr && orvik_test_seam::resume_on(innermost) &&
+        orvik_test_seam::waits_on(innermost) && queue_empty()) {
+        PostMessageW(nullptr, WM_NULL, 0, 0);
+    }
+    return CallNextHookEx(g_idle_hook, code, wparam, lparam);
+}
+
 void shutdown_test_app() {
     set_hooks(nullptr);
+    if (g_idle_hook != nullptr) {
+        UnhookWindowsHookEx(g_idle_hook);
+        g_idle_hook = nullptr;
+    }
     // Windows a failed test left open go before Qt does.
     modal_stack().clear();
     for (HWND h : top_level_windows()) {
@@ -257,7 +275,7 @@ void orvik_test_init() {
         g_hooks.modal_shown = modal_shown;
         g_hooks.menu_shown = menu_shown;
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
-        g_hooks.idle = &orvik_test_seam::resume_on;
+        g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
         g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
         g_hooks.save_file = answer_save_dialog;
         set_hooks(&g_hooks);

@@ -45,6 +45,11 @@ driver_modal_kind kind_of(HWND window) {
     if (file_name_control(window) != NULL) {
         return DRIVER_OTHER;
     }
+    // The system's message box shows its text in static 0xFFFF; it runs a
+    // modal loop with or without an owner.
+    if (GetDlgItem(window, 0xFFFF) != NULL) {
+        return DRIVER_MESSAGE_BOX;
+    }
     // A modal window shuts its owner out before it shows; one without an
     // owner, or whose owner still takes input, runs no modal loop.
     HWND owner = GetWindow(window, GW_OWNER);
