@@ -181,6 +181,7 @@ extern "C" {
 #define WH_CBT 5
 #define WH_FOREGROUNDIDLE 11
 #define HC_ACTION 0
+#define HCBT_DESTROYWND 4
 #define HCBT_ACTIVATE 5
 typedef struct tagCBTACTIVATESTRUCT {
     BOOL fMouse;
@@ -421,7 +422,8 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam);
 int WINAPI GetClassNameW(HWND window, LPWSTR name, int size);
 BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 
-// Hooks of the calling thread only: WH_MSGFILTER, WH_CBT's HCBT_ACTIVATE, and
+// Hooks of the calling thread only: WH_MSGFILTER, WH_CBT's HCBT_ACTIVATE and
+// HCBT_DESTROYWND, and
 // WH_FOREGROUNDIDLE (the thread is about to wait, nothing queued)
 HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);

@@ -1,5 +1,6 @@
 // Hooks of the GUI thread: WH_MSGFILTER (called with the filter codes by the
-// modal loops), WH_CBT (HCBT_ACTIVATE before a window is activated) and
+// modal loops), WH_CBT (HCBT_ACTIVATE before a window is activated,
+// HCBT_DESTROYWND before one is destroyed) and
 // WH_FOREGROUNDIDLE (GetMessage is about to wait with nothing queued). The
 // newest hook of a kind is called first and passes on with CallNextHookEx.
 #include "ui_internal.h"
@@ -106,6 +107,10 @@ bool cbt_refuses_activation(HWND window, HWND active) {
     CBTACTIVATESTRUCT about = {FALSE, active};
     return call_from(WH_CBT, nullptr, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(window),
                      reinterpret_cast<LPARAM>(&about)) != 0;
+}
+
+bool cbt_refuses_destruction(HWND window) {
+    return call_from(WH_CBT, nullptr, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(window), 0) != 0;
 }
 
 void foreground_idle() {

@@ -182,6 +182,8 @@ void set_window_text(ui_window* w, const QString& text);
 // The WH_CBT hooks before `window` is activated (`active` the active one
 // now): true when one refuses.
 bool cbt_refuses_activation(HWND window, HWND active);
+// The WH_CBT hooks before `window` is destroyed: true when one refuses.
+bool cbt_refuses_destruction(HWND window);
 // The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
 void foreground_idle();
 // Timers of a window that is gone go with it.
@@ -224,7 +226,8 @@ INT_PTR dialog_box(HWND dialog, HWND owner, int filter_code = 0);
 // and run by dialog_box.
 INT_PTR dialog_box_indirect(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
                             bool unicode, int filter_code);
-void destroy_window(ui_window* w);
+// False when a WH_CBT hook refused.
+bool destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
@@ -341,8 +344,6 @@ struct test_hooks {
     std::function<void(ui_window*)> modal_shown;
     std::function<void(QMenu*, ui_window*)> menu_shown;
     std::function<void(UINT)> dialog_shown;
-    // A window is about to be destroyed.
-    std::function<void(HWND)> destroying;
     // Answers a save-file dialog in its place: (title, initial name) in, the
     // chosen path out (CP932); false cancels.
     std::function<bool(const std::string&, const std::string&, std::string&)> save_file;

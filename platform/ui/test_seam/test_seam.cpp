@@ -172,11 +172,23 @@ LRESULT CALLBACK on_idle(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(g_idle_hook, code, wparam, lparam);
 }
 
+HHOOK g_cbt_hook = nullptr;
+
+// A window about to be destroyed: the scripts waiting on it go to their end.
+LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_DESTROYWND) {
+        orvik_test_seam::finish_scripts_of(reinterpret_cast<HWND>(wparam));
+    }
+    return CallNextHookEx(g_cbt_hook, code, wparam, lparam);
+}
+
 void shutdown_test_app() {
     set_hooks(nullptr);
-    if (g_idle_hook != nullptr) {
-        UnhookWindowsHookEx(g_idle_hook);
-        g_idle_hook = nullptr;
+    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook}) {
+        if (*hook != nullptr) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
     }
     // Windows a failed test left open go before Qt does.
     modal_stack().clear();
@@ -276,7 +288,7 @@ void orvik_test_init() {
         g_hooks.menu_shown = menu_shown;
         g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
         g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
-        g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
+        g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
         g_hooks.save_file = answer_save_dialog;
         set_hooks(&g_hooks);
         g_initialised = true;
