@@ -159,30 +159,10 @@ void dialog_first_shown(ui_window* w) {
         return;
     }
     w->shown_once = true;
-    HWND handle = w->handle;
     // A dialog that shuts its owner out (or has none to leave usable) runs
     // modally; a modeless one is no modal window.
     if (w->owner == nullptr || w->owner_disabled || !IsWindowEnabled(w->owner)) {
-        modal_stack().push_back(handle);
-    } else {
-        return;
-    }
-    if (test_hooks* h = hooks()) {
-        if (h->dialog_shown && !w->message_box) {
-            h->dialog_shown(w->dialog_template->id);
-        }
-        if (h->modal_shown && w->widget != nullptr) {
-            QMetaObject::invokeMethod(
-                w->widget,
-                [handle]() {
-                    if (ui_window* shown = find_window(handle)) {
-                        if (test_hooks* later = hooks()) {
-                            later->modal_shown(shown);
-                        }
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        modal_stack().push_back(w->handle);
     }
 }
 

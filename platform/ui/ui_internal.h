@@ -338,12 +338,9 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
-// Test seam hooks. modal_shown runs inside the loop that is pumping once a
-// modal dialog made from a template (a message box too) has been shown.
+// Test seam hooks.
 struct test_hooks {
-    std::function<void(ui_window*)> modal_shown;
     std::function<void(QMenu*, ui_window*)> menu_shown;
-    std::function<void(UINT)> dialog_shown;
     // Answers a save-file dialog in its place: (title, initial name) in, the
     // chosen path out (CP932); false cancels.
     std::function<bool(const std::string&, const std::string&, std::string&)> save_file;

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <set>
 
 using namespace orvik_ui;
 using orvik_test_seam::wait_for_loop;
@@ -120,6 +121,9 @@ void modal_shown(ui_window* w) {
 }
 
 void menu_shown(QMenu* menu, ui_window*) {
+    // What the input that opened it left queued goes through the menu's loop
+    // first, as the script waits for.
+    QCoreApplication::sendPostedEvents();
     // A menu a script opened with its keys is the script's to drive.
     if (g_menu_choice == 0 && orvik_test_seam::resume_innermost()) {
         if (menu->isVisible()) {
@@ -159,14 +163,27 @@ bool answer_save_dialog(const std::string& title, const std::string& initial, st
 }
 
 HHOOK g_idle_hook = nullptr;
+// Handles are never reused: a window seen once stays seen.
+std::set<HWND> g_modals_seen;
 
 // The thread is about to wait: the script waiting on the innermost modal
 // window's loop goes on. One that still waits with nothing queued (it
 // yielded to what a closed menu does) is resumed at the next look.
+// The thread is about to wait: a modal window it has not seen idle before
+// has been shown and its loop runs; its script starts. Otherwise the script
+// waiting on the innermost modal window's loop goes on; one that still waits
+// with nothing queued (it yielded to what a closed menu does) is resumed at
+// the next look.
 LRESULT CALLBACK on_idle(int code, WPARAM wparam, LPARAM lparam) {
     HWND innermost = modal_stack().empty() ? nullptr : modal_stack().back();
-    if (innermost != nullptr && orvik_test_seam::resume_on(innermost) &&
-        orvik_test_seam::waits_on(innermost) && queue_empty()) {
+    ui_window* w = find_window(innermost);
+    if (w != nullptr && g_modals_seen.insert(innermost).second) {
+        if (!w->message_box && w->dialog_template != nullptr) {
+            g_dialogs.push_back(w->dialog_template->id);
+        }
+        modal_shown(w);
+    } else if (innermost != nullptr && orvik_test_seam::resume_on(innermost) &&
+               orvik_test_seam::waits_on(innermost) && queue_empty()) {
         PostMessageW(nullptr, WM_NULL, 0, 0);
     }
     return CallNextHookEx(g_idle_hook, code, wparam, lparam);
@@ -284,9 +301,7 @@ void orvik_test_init() {
             g_app = new QApplication(g_argc, g_argv);
             atexit(shutdown_test_app);
         }
-        g_hooks.modal_shown = modal_shown;
         g_hooks.menu_shown = menu_shown;
-        g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
         g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
         g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
         g_hooks.save_file = answer_save_dialog;
