@@ -226,11 +226,15 @@ TEST_P(message_box_windows, AreADialogsTextIconAndButtons) {
         EXPECT_FALSE(look.icon);
 #endif
     }
+    orvik_test_message_boxes();
+}
+
+TEST_P(message_box_windows, EscapeAnswersOnlyABoxWithCancelOrOkAlone) {
 #ifdef _WIN32
     GTEST_SKIP() << "Wine answers Escape with IDCANCEL in every box; the platform documents that Escape "
                     "does nothing in a box without Cancel, and answers IDOK in a box with OK alone";
 #endif
-
+    const box_case& c = GetParam();
     bool stayed = false;
     orvik_test_on_next_modal([&](HWND box) {
         orvik_test_key(VK_ESCAPE);
