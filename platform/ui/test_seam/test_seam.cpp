@@ -1,6 +1,6 @@
-// The test seam (orvik_ui_test.h): dialogs in-process, input through Qt's
+// The test seam (orvik_ui_seam.h): dialogs in-process, input through Qt's
 // normal delivery, pixels as shown, message boxes answered and recorded.
-#include "orvik_ui_test.h"
+#include "orvik_ui_seam.h"
 #include "script_runner.h"
 #include "ui_internal.h"
 
@@ -37,6 +37,7 @@ std::deque<queued_script> g_scripts;
 int g_next_token = 1;
 std::vector<std::pair<std::string, std::string>> g_boxes;
 std::vector<UINT> g_dialogs;
+const orvik_test_framework_calls* g_framework = nullptr;
 UINT g_menu_choice = 0;
 bool g_menu_choice_found = false;
 test_hooks g_hooks;
@@ -63,10 +64,8 @@ void answer(ui_window* w) {
         }
         return;
     }
-    // The framework's own end of the dialog, so that its loop ends too.
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
-        dialog->EndDialog(IDCANCEL);
-    } else {
+    if (g_framework == nullptr || g_framework->end_dialog == nullptr ||
+        !g_framework->end_dialog(handle, IDCANCEL)) {
         EndDialog(handle, IDCANCEL);
     }
 }
@@ -309,10 +308,8 @@ void orvik_test_init() {
         g_initialised = true;
     }
     startup();
-    // The application's names, as the entry point has them set before
-    // InitInstance (the framework settles them when first asked).
-    if (AfxGetApp() != nullptr) {
-        AfxGetAppName();
+    if (g_framework != nullptr && g_framework->start != nullptr) {
+        g_framework->start();
     }
     // A program starts with nothing queued: the end of a program run before
     // (its main window gone) leaves no WM_QUIT behind.
@@ -321,11 +318,11 @@ void orvik_test_init() {
     }
 }
 
-INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
+INT_PTR orvik_test_run_modal_call(const std::function<INT_PTR()>& run, std::function<void(HWND)> script) {
     orvik_test_init();
     int token = g_next_token++;
     g_scripts.push_front({token, std::move(script)});
-    INT_PTR result = dlg.DoModal();
+    INT_PTR result = run();
     // A dialog that never showed leaves its script unused: drop it.
     for (auto it = g_scripts.begin(); it != g_scripts.end(); ++it) {
         if (it->token == token) {
@@ -334,6 +331,10 @@ INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
         }
     }
     return result;
+}
+
+void orvik_test_use_framework(const orvik_test_framework_calls* calls) {
+    g_framework = calls;
 }
 
 void orvik_test_on_next_modal(std::function<void(HWND)> script) {

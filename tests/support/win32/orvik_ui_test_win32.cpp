@@ -112,9 +112,9 @@ void orvik_test_init() {
     orvik_set_beep_handler(count_beep);
 }
 
-INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
+INT_PTR orvik_test_run_modal_call(const std::function<INT_PTR()>& run, std::function<void(HWND)> script) {
     orvik_test_init();
-    return driver_run_modal([&] { return intptr_t(dlg.DoModal()); }, std::move(script));
+    return driver_run_modal([&] { return intptr_t(run()); }, std::move(script));
 }
 
 void orvik_test_on_next_modal(std::function<void(HWND)> script) {
