@@ -98,6 +98,7 @@ extern "C" {
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+#define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORLISTBOX 0x0134
@@ -178,11 +179,18 @@ extern "C" {
 
 // Hooks
 #define WH_MSGFILTER (-1)
+#define WH_CALLWNDPROC 4
 #define WH_CBT 5
 #define WH_FOREGROUNDIDLE 11
 #define HC_ACTION 0
 #define HCBT_DESTROYWND 4
 #define HCBT_ACTIVATE 5
+typedef struct tagCWPSTRUCT {
+    LPARAM lParam;
+    WPARAM wParam;
+    UINT message;
+    HWND hwnd;
+} CWPSTRUCT, *PCWPSTRUCT, *LPCWPSTRUCT;
 typedef struct tagCBTACTIVATESTRUCT {
     BOOL fMouse;
     HWND hWndActive;
@@ -423,7 +431,7 @@ int WINAPI GetClassNameW(HWND window, LPWSTR name, int size);
 BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 
 // Hooks of the calling thread only: WH_MSGFILTER, WH_CBT's HCBT_ACTIVATE and
-// HCBT_DESTROYWND, and
+// HCBT_DESTROYWND, WH_CALLWNDPROC (messages sent, before their procedure), and
 // WH_FOREGROUNDIDLE (the thread is about to wait, nothing queued)
 HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);

@@ -113,27 +113,11 @@ QMenu* make_popup(ui_window* w, const menu& m) {
     return popup;
 }
 
-void announce_to_seam(QPointer<QMenu> popup, HWND menu_handle) {
-    test_hooks* h = hooks();
-    if (h == nullptr || !h->menu_shown) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        popup,
-        [popup, menu_handle]() {
-            ui_window* shown = find_window(menu_handle);
-            test_hooks* later = hooks();
-            if (popup != nullptr && shown != nullptr && later != nullptr && later->menu_shown) {
-                later->menu_shown(popup, shown);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
 // The menu's own loop, the thread's messages dispatched meanwhile; the
 // command chosen, 0 for none.
 UINT_PTR run_popup(QPointer<QMenu> popup, HWND menu_handle, QPoint global_position) {
-    enter_own_loop(MSGF_MENU, popup);
+    ui_window* mw = find_window(menu_handle);
+    enter_own_loop(MSGF_MENU, popup, mw != nullptr ? mw->owner : nullptr);
     QAction* chosen = popup->exec(global_position);
     leave_own_loop();
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
@@ -159,7 +143,6 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
     ui_window* mw = add_window(window_kind::menu, popup);
     mw->owner = handle;
     HWND menu_handle = mw->handle;
-    announce_to_seam(popup, menu_handle);
     // The window has its focus back once the menu is gone, as after a modal window.
     covered_focus covered = remember_focus(handle);
     if (ui_window* open = find_window(menu_handle)) {

@@ -56,6 +56,7 @@ bool on_owner_thread() {
 struct own_loop {
     int filter_code;
     QPointer<QWidget> window;  // closed when WM_QUIT comes
+    HWND owner;                // told of the loop's idle states
 };
 std::vector<own_loop>& own_loops() {
     static std::vector<own_loop>* l = new std::vector<own_loop>;
@@ -259,6 +260,12 @@ void dispatch_in_own_loop() {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
+    // Nothing left: the menu's owner hears of the idle state, as from the
+    // platform's menu loop. (The save dialog is the toolkit's, with no
+    // handle of ours to tell the owner.)
+    if (loop.filter_code == MSGF_MENU && own_loops().size() == depth && IsWindow(loop.owner)) {
+        SendMessageW(loop.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(loop.owner));
+    }
 }
 
 // The characters of a key press: what the keyboard gave for it, else the
@@ -374,8 +381,8 @@ bool queue_empty() {
     return q.posted.empty() && q.input.empty() && !q.quit;
 }
 
-void enter_own_loop(int filter_code, QWidget* window) {
-    own_loops().push_back({filter_code, window});
+void enter_own_loop(int filter_code, QWidget* window, HWND owner) {
+    own_loops().push_back({filter_code, window, owner});
     // What waits already goes out as soon as the loop runs.
     wake();
 }

@@ -184,6 +184,8 @@ void set_window_text(ui_window* w, const QString& text);
 bool cbt_refuses_activation(HWND window, HWND active);
 // The WH_CBT hooks before `window` is destroyed: true when one refuses.
 bool cbt_refuses_destruction(HWND window);
+// The WH_CALLWNDPROC hooks, before a sent message reaches its procedure.
+void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
 void foreground_idle();
 // Timers of a window that is gone go with it.
@@ -254,8 +256,9 @@ void give_back_focus(const covered_focus& covered);
 // A menu or the save dialog runs Qt's own loop from here to the matching
 // leave; meanwhile the thread's messages are dispatched from inside it, each
 // first passed to the message filter hooks with `filter_code`. WM_QUIT
-// closes `window`.
-void enter_own_loop(int filter_code, QWidget* window);
+// closes `window`. A menu's `owner` is sent WM_ENTERIDLE each time the
+// loop has nothing left.
+void enter_own_loop(int filter_code, QWidget* window, HWND owner = nullptr);
 void leave_own_loop();
 // Something for the queue to look at has come (a timer fired, a region was
 // invalidated): a loop that waits or a loop of Qt's own looks again.
@@ -340,7 +343,6 @@ ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
 // Test seam hooks.
 struct test_hooks {
-    std::function<void(QMenu*, ui_window*)> menu_shown;
     // Answers a save-file dialog in its place: (title, initial name) in, the
     // chosen path out (CP932); false cancels.
     std::function<bool(const std::string&, const std::string&, std::string&)> save_file;

@@ -1,6 +1,7 @@
 // Hooks of the thread: WH_FOREGROUNDIDLE is called when it is about to wait
 // for input with nothing queued; WH_CBT's HCBT_DESTROYWND before a window is
-// destroyed, which the hook can refuse.
+// destroyed, which the hook can refuse; WH_CALLWNDPROC before a sent message
+// reaches its procedure, the menu loop's WM_ENTERIDLE to its window among them.
 #include "ui_fixture.h"
 
 #include <vector>
@@ -92,6 +93,82 @@ TEST_F(thread_hooks_test, DestructionIsAnnouncedToTheCbtHookWhichCanRefuseIt) {
         }
     }
     EXPECT_EQ(order, (std::vector<HWND>{kept, gone, kept}));
+}
+
+struct sent_seen {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    int handled_before;  // probes the procedure had handled when the hook saw it
+};
+std::vector<sent_seen> g_sent;
+HHOOK g_sent_hook = nullptr;
+int g_probes = 0;
+
+LRESULT CALLBACK record_sent(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION) {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lparam);
+        if (m->message == kProbeMessage || m->message == WM_ENTERIDLE) {
+            g_sent.push_back({m->hwnd, m->message, m->wParam, m->lParam, g_probes});
+        }
+    }
+    return CallNextHookEx(g_sent_hook, code, wparam, lparam);
+}
+
+INT_PTR CALLBACK counting_proc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == kProbeMessage) {
+        ++g_probes;
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(thread_hooks_test, CallWndProcSeesSentMessagesBeforeTheirProcedureAndNoDispatchedOne) {
+    HWND other = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &counting_proc, 0);
+    ASSERT_NE(other, nullptr);
+    g_sent.clear();
+    g_probes = 0;
+    g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &record_sent, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_sent_hook, nullptr);
+    SendMessageW(other, kProbeMessage, 3, 4);
+    ASSERT_TRUE(PostMessageW(other, kProbeMessage, 5, 6));
+    MSG m;
+    while (PeekMessageW(&m, other, kProbeMessage, kProbeMessage, PM_REMOVE)) {
+        DispatchMessageW(&m);
+    }
+    UnhookWindowsHookEx(g_sent_hook);
+    g_sent_hook = nullptr;
+    EXPECT_EQ(g_probes, 2) << "both reached the procedure";
+    ASSERT_EQ(g_sent.size(), 1u) << "the sent one only";
+    EXPECT_EQ(g_sent[0].window, other);
+    EXPECT_EQ(g_sent[0].wparam, 3u);
+    EXPECT_EQ(g_sent[0].lparam, 4);
+    EXPECT_EQ(g_sent[0].handled_before, 0) << "seen before the procedure had it";
+    DestroyWindow(other);
+}
+
+TEST_F(thread_hooks_test, TheMenuLoopTellsItsWindowOfItsIdleState) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        on_window_thread(h, [&] {
+            g_sent.clear();
+            g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &record_sent, nullptr, GetCurrentThreadId());
+            ASSERT_NE(g_sent_hook, nullptr);
+        });
+        // No such item: the menu opens, then Escape leaves it.
+        EXPECT_FALSE(orvik_test_system_command(h, 0x7FF0));
+        bool idle_seen = false;
+        on_window_thread(h, [&] {
+            UnhookWindowsHookEx(g_sent_hook);
+            g_sent_hook = nullptr;
+            for (const sent_seen& s : g_sent) {
+                idle_seen |= s.message == WM_ENTERIDLE && s.window == h && s.wparam == MSGF_MENU &&
+                             reinterpret_cast<HWND>(s.lparam) == h;
+            }
+        });
+        EXPECT_TRUE(idle_seen) << "WM_ENTERIDLE (MSGF_MENU) to the window whose menu is open";
+    });
 }
 
 }  // namespace

@@ -119,10 +119,7 @@ void modal_shown(ui_window* w) {
     });
 }
 
-void menu_shown(QMenu* menu, ui_window*) {
-    // What the input that opened it left queued goes through the menu's loop
-    // first, as the script waits for.
-    QCoreApplication::sendPostedEvents();
+void menu_shown(QMenu* menu) {
     // A menu a script opened with its keys is the script's to drive.
     if (g_menu_choice == 0 && orvik_test_seam::resume_innermost()) {
         if (menu->isVisible()) {
@@ -198,9 +195,26 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(g_cbt_hook, code, wparam, lparam);
 }
 
+HHOOK g_sent_hook = nullptr;
+std::set<HWND> g_menus_seen;
+
+// A menu's loop is idle (WM_ENTERIDLE to its owner): the menu open is
+// driven once, from inside that loop.
+LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_MENU) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ui_window* w = window_of_widget(menu);
+        if (menu != nullptr && w != nullptr && g_menus_seen.insert(w->handle).second) {
+            menu_shown(menu);
+        }
+    }
+    return CallNextHookEx(g_sent_hook, code, wparam, lparam);
+}
+
 void shutdown_test_app() {
     set_hooks(nullptr);
-    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook}) {
+    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook}) {
         if (*hook != nullptr) {
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;
@@ -300,7 +314,7 @@ void orvik_test_init() {
             g_app = new QApplication(g_argc, g_argv);
             atexit(shutdown_test_app);
         }
-        g_hooks.menu_shown = menu_shown;
+        g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &on_sent, nullptr, GetCurrentThreadId());
         g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
         g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
         g_hooks.save_file = answer_save_dialog;
