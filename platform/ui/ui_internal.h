@@ -1,5 +1,6 @@
 // Private to the user-interface layer: the window and menu registries, the Qt
-// widgets behind the platform's windows, and the hooks of the test seam.
+// widgets behind the platform's windows, and what the test seam reaches that
+// only the toolkit has.
 //
 // How the layer models the platform. Every window has a window procedure
 // (GWLP_WNDPROC): a dialog's is the default dialog procedure, which calls the
