@@ -27,7 +27,15 @@ extern "C" {
 #define MB_ICONASTERISK 0x00000040u
 #define MB_ICONINFORMATION MB_ICONASTERISK
 #define MB_ICONMASK 0x000000F0u
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
+#define MB_DEFBUTTON4 0x00000300u
+#define MB_DEFMASK 0x00000F00u
 #define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_TOPMOST 0x00040000u
 
 #define IDOK 1
 #define IDCANCEL 2
@@ -90,6 +98,7 @@ extern "C" {
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+#define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORLISTBOX 0x0134
@@ -170,9 +179,18 @@ extern "C" {
 
 // Hooks
 #define WH_MSGFILTER (-1)
+#define WH_CALLWNDPROC 4
 #define WH_CBT 5
+#define WH_FOREGROUNDIDLE 11
 #define HC_ACTION 0
+#define HCBT_DESTROYWND 4
 #define HCBT_ACTIVATE 5
+typedef struct tagCWPSTRUCT {
+    LPARAM lParam;
+    WPARAM wParam;
+    UINT message;
+    HWND hwnd;
+} CWPSTRUCT, *PCWPSTRUCT, *LPCWPSTRUCT;
 typedef struct tagCBTACTIVATESTRUCT {
     BOOL fMouse;
     HWND hWndActive;
@@ -412,7 +430,9 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lparam);
 int WINAPI GetClassNameW(HWND window, LPWSTR name, int size);
 BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 
-// Hooks of the calling thread only: WH_MSGFILTER, and WH_CBT's HCBT_ACTIVATE
+// Hooks of the calling thread only: WH_MSGFILTER, WH_CBT's HCBT_ACTIVATE and
+// HCBT_DESTROYWND, WH_CALLWNDPROC (messages sent, before their procedure), and
+// WH_FOREGROUNDIDLE (the thread is about to wait, nothing queued)
 HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hook);

@@ -366,20 +366,19 @@ void send_destroy_messages(HWND handle) {
 
 }  // namespace
 
-void destroy_window(ui_window* w) {
+bool destroy_window(ui_window* w) {
     if (w->destroying || !w->alive) {
-        return;
+        return true;
     }
     HWND handle = w->handle;
     busy_guard guard(w);
     w->destroying = true;
-    if (test_hooks* h = hooks()) {
-        if (h->destroying) {
-            h->destroying(handle);
-        }
+    if (cbt_refuses_destruction(handle)) {
+        w->destroying = false;
+        return false;
     }
     if (!w->alive) {
-        return;
+        return true;
     }
     // Hidden without WM_SHOWWINDOW, as the platform hides a window it destroys.
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
@@ -402,6 +401,7 @@ void destroy_window(ui_window* w) {
         remove_window(w);
         give_back_focus(covered);
     }
+    return true;
 }
 
 covered_focus remember_focus(HWND owner) {

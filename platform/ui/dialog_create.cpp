@@ -24,15 +24,36 @@ HWND create_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unico
     return create_dialog_param(t, owner, proc, param, unicode);
 }
 
+INT_PTR dialog_box_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
+    if (name == nullptr || !IS_INTRESOURCE(name)) {
+        SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND: templates are found by number
+        return -1;
+    }
+    const ORVIK_DIALOG_TEMPLATE* t = orvik_find_dialog(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+    if (t == nullptr) {
+        SetLastError(1812);  // ERROR_RESOURCE_DATA_NOT_FOUND
+        return -1;
+    }
+    return dialog_box_indirect(t, owner, proc, param, unicode, 0);
+}
+
+}  // namespace
+
+std::vector<HWND>& modal_stack() {
+    static std::vector<HWND>* stack = new std::vector<HWND>;
+    return *stack;
+}
+
 // The owner is shut out before the dialog is made, so that the dialog is
 // modal from its first show.
-INT_PTR dialog_box_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool unicode) {
+INT_PTR dialog_box_indirect(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC proc, LPARAM param,
+                            bool unicode, int filter_code) {
     bool disable = owner != nullptr && IsWindowEnabled(owner);
     if (disable) {
         EnableWindow(owner, FALSE);
     }
     g_modal_owner_disabled = disable;
-    HWND dialog = create_from(name, owner, proc, param, unicode);
+    HWND dialog = create_dialog_param(t, owner, proc, param, unicode);
     g_modal_owner_disabled = false;
     if (dialog == nullptr) {
         if (disable) {
@@ -40,10 +61,8 @@ INT_PTR dialog_box_from(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, boo
         }
         return -1;
     }
-    return dialog_box(dialog, owner);
+    return dialog_box(dialog, owner, filter_code);
 }
-
-}  // namespace
 
 HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC proc, LPARAM param,
                          bool unicode) {
@@ -92,7 +111,7 @@ HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* t, HWND owner, DLGPROC pro
     return IsWindow(handle) ? handle : nullptr;
 }
 
-INT_PTR dialog_box(HWND dialog, HWND owner) {
+INT_PTR dialog_box(HWND dialog, HWND owner, int filter_code) {
     ui_window* w = find_window(dialog);
     bool owner_disabled = w != nullptr && w->owner_disabled;
     if (w != nullptr && !w->ended && !IsWindowVisible(dialog)) {
@@ -111,6 +130,9 @@ INT_PTR dialog_box(HWND dialog, HWND owner) {
         MSG msg;
         if (!next_message(&msg)) {
             break;
+        }
+        if (filter_code != 0 && CallMsgFilterW(&msg, filter_code)) {
+            continue;
         }
         if (!IsDialogMessageW(dialog, &msg)) {
             TranslateMessage(&msg);
@@ -137,30 +159,10 @@ void dialog_first_shown(ui_window* w) {
         return;
     }
     w->shown_once = true;
-    HWND handle = w->handle;
     // A dialog that shuts its owner out (or has none to leave usable) runs
     // modally; a modeless one is no modal window.
     if (w->owner == nullptr || w->owner_disabled || !IsWindowEnabled(w->owner)) {
-        modal_stack().push_back(handle);
-    } else {
-        return;
-    }
-    if (test_hooks* h = hooks()) {
-        if (h->dialog_shown) {
-            h->dialog_shown(w->dialog_template->id);
-        }
-        if (h->modal_shown && w->widget != nullptr) {
-            QMetaObject::invokeMethod(
-                w->widget,
-                [handle]() {
-                    if (ui_window* shown = find_window(handle)) {
-                        if (test_hooks* later = hooks()) {
-                            later->modal_shown(shown);
-                        }
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        modal_stack().push_back(w->handle);
     }
 }
 

@@ -1,5 +1,8 @@
 // Hooks of the GUI thread: WH_MSGFILTER (called with the filter codes by the
-// modal loops) and WH_CBT (HCBT_ACTIVATE before a window is activated). The
+// modal loops), WH_CBT (HCBT_ACTIVATE before a window is activated,
+// HCBT_DESTROYWND before one is destroyed) and
+// WH_FOREGROUNDIDLE (GetMessage is about to wait with nothing queued) and
+// WH_CALLWNDPROC (a sent message, before its procedure has it). The
 // newest hook of a kind is called first and passes on with CallNextHookEx.
 #include "ui_internal.h"
 
@@ -33,8 +36,8 @@ uintptr_t g_next_hook = 0x40010;
 
 HHOOK add_hook(int id, HOOKPROC proc, HINSTANCE module, DWORD thread) {
     // Only the calling thread's hooks: system-wide ones need a module.
-    if ((id != WH_MSGFILTER && id != WH_CBT) || proc == nullptr || module != nullptr ||
-        thread != GetCurrentThreadId()) {
+    if ((id != WH_MSGFILTER && id != WH_CBT && id != WH_FOREGROUNDIDLE && id != WH_CALLWNDPROC) ||
+        proc == nullptr || module != nullptr || thread != GetCurrentThreadId()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -105,6 +108,20 @@ bool cbt_refuses_activation(HWND window, HWND active) {
     CBTACTIVATESTRUCT about = {FALSE, active};
     return call_from(WH_CBT, nullptr, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(window),
                      reinterpret_cast<LPARAM>(&about)) != 0;
+}
+
+bool cbt_refuses_destruction(HWND window) {
+    return call_from(WH_CBT, nullptr, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(window), 0) != 0;
+}
+
+void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    CWPSTRUCT sent = {lparam, wparam, message, window};
+    // Every message the layer sends comes from the thread itself.
+    call_from(WH_CALLWNDPROC, nullptr, HC_ACTION, 1, reinterpret_cast<LPARAM>(&sent));
+}
+
+void foreground_idle() {
+    call_from(WH_FOREGROUNDIDLE, nullptr, HC_ACTION, 0, 0);
 }
 
 }  // namespace orvik_ui

@@ -75,8 +75,8 @@ bool takes_input(ui_window* w) {
     return IsWindowEnabled(w->handle) && IsWindowEnabled(top_of(w)->handle);
 }
 
-// Routing: a menu or a message box gets the key through the message filter
-// only, then Qt; a dialog's window through the queue.
+// Routing: a menu gets the key through the message filter only, then Qt; a
+// dialog's window (a message box's too) through the queue.
 bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
     UINT vk = static_cast<UINT>(msg.wParam);
     if (target->kind == window_kind::menu) {
@@ -84,14 +84,6 @@ bool route_key(ui_window* target, MSG& msg, const QKeyEvent* e) {
         // has it, as the platform's menu loop gets them.
         msg.hwnd = target->covered.focus != nullptr ? target->covered.focus : target->owner;
         return CallMsgFilterW(&msg, MSGF_MENU) != FALSE;
-    }
-    if (target->kind == window_kind::message_box) {
-        if (CallMsgFilterW(&msg, MSGF_MESSAGEBOX)) {
-            return true;
-        }
-        // Escape does nothing in a box that has no Cancel.
-        return vk == VK_ESCAPE && target->widget != nullptr &&
-               !target->widget->property("orvik_escapable").toBool();
     }
     if (!takes_input(target)) {
         return true;
@@ -133,7 +125,7 @@ bool handle_mouse(QWidget* receiver, QMouseEvent* e) {
     if (target == nullptr || target->widget != receiver) {
         return false;
     }
-    if (target->kind == window_kind::menu || target->kind == window_kind::message_box) {
+    if (target->kind == window_kind::menu) {
         return false;
     }
     bool left = e->button() == Qt::LeftButton;

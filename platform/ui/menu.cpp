@@ -87,20 +87,14 @@ const std::vector<menu_item>* menu_items(HMENU handle) {
     return m != nullptr ? &m->items : nullptr;
 }
 
-bool open_system_menu(ui_window* w, QPoint global_position) {
-    if (w == nullptr || w->widget == nullptr) {
-        return false;
-    }
-    HWND handle = w->handle;
-    HMENU system = GetSystemMenu(handle, FALSE);
-    const menu* m = find_menu(system);
-    if (m == nullptr) {
-        return false;
-    }
-    QPointer<QMenu> popup = new QMenu(w->widget);
+namespace {
+
+// The popup of the system menu's items as they are now.
+QMenu* make_popup(ui_window* w, const menu& m) {
+    auto* popup = new QMenu(w->widget);
     // Moving is the window manager's: where it cannot, the item is left out.
     bool can_move = system_move_available(w);
-    for (const menu_item& item : m->items) {
+    for (const menu_item& item : m.items) {
         if (item.flags & MF_SEPARATOR) {
             popup->addSeparator();
             continue;
@@ -116,29 +110,14 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
             action->setChecked(true);
         }
     }
-    ui_window* mw = add_window(window_kind::menu, popup);
-    mw->owner = handle;
-    HWND menu_handle = mw->handle;
-    if (test_hooks* h = hooks()) {
-        if (h->menu_shown) {
-            QMetaObject::invokeMethod(
-                popup,
-                [popup, menu_handle]() {
-                    ui_window* shown = find_window(menu_handle);
-                    test_hooks* later = hooks();
-                    if (popup != nullptr && shown != nullptr && later != nullptr && later->menu_shown) {
-                        later->menu_shown(popup, shown);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    // The window has its focus back once the menu is gone, as after a modal window.
-    covered_focus covered = remember_focus(handle);
-    if (ui_window* open = find_window(menu_handle)) {
-        open->covered = covered;
-    }
-    enter_own_loop(MSGF_MENU, popup);
+    return popup;
+}
+
+// The menu's own loop, the thread's messages dispatched meanwhile; the
+// command chosen, 0 for none.
+UINT_PTR run_popup(QPointer<QMenu> popup, HWND menu_handle, QPoint global_position) {
+    ui_window* mw = find_window(menu_handle);
+    enter_own_loop(MSGF_MENU, popup, mw != nullptr ? mw->owner : nullptr);
     QAction* chosen = popup->exec(global_position);
     leave_own_loop();
     UINT_PTR id = chosen != nullptr ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
@@ -146,6 +125,30 @@ bool open_system_menu(ui_window* w, QPoint global_position) {
         remove_window(again);
     }
     delete popup.data();
+    return id;
+}
+
+}  // namespace
+
+bool open_system_menu(ui_window* w, QPoint global_position) {
+    if (w == nullptr || w->widget == nullptr) {
+        return false;
+    }
+    HWND handle = w->handle;
+    const menu* m = find_menu(GetSystemMenu(handle, FALSE));
+    if (m == nullptr) {
+        return false;
+    }
+    QPointer<QMenu> popup = make_popup(w, *m);
+    ui_window* mw = add_window(window_kind::menu, popup);
+    mw->owner = handle;
+    HWND menu_handle = mw->handle;
+    // The window has its focus back once the menu is gone, as after a modal window.
+    covered_focus covered = remember_focus(handle);
+    if (ui_window* open = find_window(menu_handle)) {
+        open->covered = covered;
+    }
+    UINT_PTR id = run_popup(popup, menu_handle, global_position);
     give_back_focus(covered);
     if (id != 0 && IsWindow(handle)) {
         SendMessageW(handle, WM_SYSCOMMAND, id, MAKELPARAM(global_position.x(), global_position.y()));

@@ -46,13 +46,6 @@ std::atomic<DWORD> g_owner_thread{0};
 std::atomic<long> g_cursor_x{0};
 std::atomic<long> g_cursor_y{0};
 
-// The loops waiting, innermost last; a null entry for a menu's own loop.
-// GUI thread only.
-std::vector<const void*>& waits() {
-    static std::vector<const void*>* w = new std::vector<const void*>;
-    return *w;
-}
-
 bool on_owner_thread() {
     DWORD owner = g_owner_thread.load();
     return owner == 0 || owner == GetCurrentThreadId();
@@ -63,6 +56,7 @@ bool on_owner_thread() {
 struct own_loop {
     int filter_code;
     QPointer<QWidget> window;  // closed when WM_QUIT comes
+    HWND owner;                // told of the loop's idle states
 };
 std::vector<own_loop>& own_loops() {
     static std::vector<own_loop>* l = new std::vector<own_loop>;
@@ -217,8 +211,7 @@ BOOL peek(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
     return take(msg, window, first, last, (remove & PM_REMOVE) != 0);
 }
 
-// Not inlined: its frame names the loop that calls it, the same each time.
-__attribute__((noinline)) BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
+BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
     if (msg == nullptr || (window != nullptr && window != reinterpret_cast<HWND>(-1) && !IsWindow(window))) {
         SetLastError(1400);  // ERROR_INVALID_WINDOW_HANDLE
         return -1;
@@ -232,25 +225,17 @@ __attribute__((noinline)) BOOL get(LPMSG msg, HWND window, UINT first, UINT last
             SetLastError(ERROR_INVALID_PARAMETER);
             return -1;
         }
-        const void* loop = __builtin_frame_address(0);
-        waits().push_back(loop);
-        bool busy = false;
-        if (test_hooks* h = hooks()) {
-            if (h->idle) {
-                busy = h->idle(loop);
-            }
-        }
+        // About to wait: the WH_FOREGROUNDIDLE hooks, which may queue
+        // something themselves.
+        foreground_idle();
         // Nothing this call wants is there (others may be): Qt's events,
         // waiting for them, until a post wakes the wait. A post between the
         // look and the wait is not lost: the wake-up is kept for the wait.
-        if (!busy) {
-            QCoreApplication::sendPostedEvents();
-            MSG peeked;
-            if (!take(&peeked, window, first, last, false)) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            }
+        QCoreApplication::sendPostedEvents();
+        MSG peeked;
+        if (!take(&peeked, window, first, last, false)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
-        waits().pop_back();
     }
 }
 
@@ -274,6 +259,12 @@ void dispatch_in_own_loop() {
         }
         TranslateMessage(&m);
         DispatchMessageW(&m);
+    }
+    // Nothing left: the menu's owner hears of the idle state, as from the
+    // platform's menu loop. (The save dialog is the toolkit's, with no
+    // handle of ours to tell the owner.)
+    if (loop.filter_code == MSGF_MENU && own_loops().size() == depth && IsWindow(loop.owner)) {
+        SendMessageW(loop.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(loop.owner));
     }
 }
 
@@ -390,20 +381,14 @@ bool queue_empty() {
     return q.posted.empty() && q.input.empty() && !q.quit;
 }
 
-const void* waiting_loop() {
-    return waits().empty() ? nullptr : waits().back();
-}
-
-void enter_own_loop(int filter_code, QWidget* window) {
-    waits().push_back(nullptr);
-    own_loops().push_back({filter_code, window});
+void enter_own_loop(int filter_code, QWidget* window, HWND owner) {
+    own_loops().push_back({filter_code, window, owner});
     // What waits already goes out as soon as the loop runs.
     wake();
 }
 
 void leave_own_loop() {
     own_loops().pop_back();
-    waits().pop_back();
 }
 
 void remember_key_text(UINT vk, const QString& text) {
@@ -529,6 +514,7 @@ BOOL WINAPI WaitMessage(void) {
     if (QCoreApplication::instance() == nullptr) {
         return FALSE;
     }
+    foreground_idle();
     while (!take(&m, nullptr, 0, 0, false)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }

@@ -31,6 +31,12 @@ int take_beep_count() {
     return n;
 }
 
+void ring_box_sound(UINT) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        QApplication::beep();
+    }
+}
+
 void set_hooks(test_hooks* h) {
     g_hooks = h;
 }

@@ -1,5 +1,6 @@
 // Private to the user-interface layer: the window and menu registries, the Qt
-// widgets behind the platform's windows, and the hooks of the test seam.
+// widgets behind the platform's windows, and what the test seam reaches that
+// only the toolkit has.
 //
 // How the layer models the platform. Every window has a window procedure
 // (GWLP_WNDPROC): a dialog's is the default dialog procedure, which calls the
@@ -9,11 +10,12 @@
 // that paints from its back buffer; its controls are Qt widgets used for
 // their looks only (they get no input of their own). A dialog's loop hands
 // each message to IsDialogMessage, which calls the message filter
-// (MSGF_DIALOGBOX) before its own keyboard handling. Message boxes and menus
+// (MSGF_DIALOGBOX) before its own keyboard handling. A message box is such a
+// dialog, made from a template built in memory and run by the same modal
+// loop, which passes its messages to the MSGF_MESSAGEBOX filter first. Menus
 // are Qt's own modal windows: their keys go to Qt after the message filter
-// hooks (MSGF_MESSAGEBOX, MSGF_MENU); while they run, the thread's messages
-// keep being dispatched (a message box runs a GetMessage loop, a menu or the
-// save dialog dispatches from inside Qt's loop).
+// hooks (MSGF_MENU); while they run, the thread's messages keep being
+// dispatched (a menu or the save dialog dispatches from inside Qt's loop).
 //
 // The queue. The GUI thread (the one that started the layer) has one message
 // queue. Any thread may post to it (PostMessage, PostThreadMessage): the
@@ -67,7 +69,7 @@ const uintptr_t kFirstWindowHandle = 0x10010;
 const uintptr_t kFirstMenuHandle = 0x20010;
 const uintptr_t kHandleStep = 4;
 
-enum class window_kind { dialog, button, static_text, static_icon, message_box, menu };
+enum class window_kind { dialog, button, static_text, static_icon, menu };
 
 struct ui_window;
 
@@ -117,6 +119,7 @@ struct ui_window {
     LONG_PTR dialog_user = 0;  // DWLP_USER
     HFONT font_handle = nullptr;
     bool shown_once = false;
+    bool message_box = false;  // a dialog MessageBox made
     // Buttons: pressed by space or the left button, not yet released.
     bool pressed = false;
     QString text;  // a control's own text, '&' marks and all
@@ -183,6 +186,12 @@ void set_window_text(ui_window* w, const QString& text);
 // The WH_CBT hooks before `window` is activated (`active` the active one
 // now): true when one refuses.
 bool cbt_refuses_activation(HWND window, HWND active);
+// The WH_CBT hooks before `window` is destroyed: true when one refuses.
+bool cbt_refuses_destruction(HWND window);
+// The WH_CALLWNDPROC hooks, before a sent message reaches its procedure.
+void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
+void foreground_idle();
 // Timers of a window that is gone go with it.
 void kill_window_timers(HWND window);
 // The WM_TIMER of the first timer that has fired whose window `wanted`
@@ -215,8 +224,16 @@ void remember_key_text(UINT vk, const QString& text);
 HWND create_dialog(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, bool unicode);
 HWND create_dialog_param(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
                          bool unicode);
-INT_PTR dialog_box(HWND dialog, HWND owner);
-void destroy_window(ui_window* w);
+// The dialog manager's modal loop: messages go to `filter_code`'s message
+// filter first when it is not 0 (a message box's MSGF_MESSAGEBOX), then to
+// IsDialogMessage.
+INT_PTR dialog_box(HWND dialog, HWND owner, int filter_code = 0);
+// DialogBoxIndirectParam: the owner disabled, the dialog made from `tmpl`
+// and run by dialog_box.
+INT_PTR dialog_box_indirect(const ORVIK_DIALOG_TEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                            bool unicode, int filter_code);
+// False when a WH_CBT hook refused.
+bool destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
@@ -240,15 +257,12 @@ covered_focus remember_focus(HWND owner);
 // the focus on its control if that can still take it, else on its first tab
 // stop.
 void give_back_focus(const covered_focus& covered);
-// The loop whose GetMessage is waiting innermost: the same value each time
-// the same loop waits; null while none waits, or while a menu runs Qt's own
-// loop inside the wait.
-const void* waiting_loop();
 // A menu or the save dialog runs Qt's own loop from here to the matching
 // leave; meanwhile the thread's messages are dispatched from inside it, each
 // first passed to the message filter hooks with `filter_code`. WM_QUIT
-// closes `window`.
-void enter_own_loop(int filter_code, QWidget* window);
+// closes `window`. A menu's `owner` is sent WM_ENTERIDLE each time the
+// loop has nothing left.
+void enter_own_loop(int filter_code, QWidget* window, HWND owner = nullptr);
 void leave_own_loop();
 // Something for the queue to look at has come (a timer fired, a region was
 // invalidated): a loop that waits or a loop of Qt's own looks again.
@@ -331,18 +345,8 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
-// Test seam hooks. modal_shown runs inside the loop that is pumping once a
-// dialog made from a template, or a message box, has been shown.
+// Test seam hooks.
 struct test_hooks {
-    std::function<void(ui_window*)> modal_shown;
-    std::function<void(QMenu*, ui_window*)> menu_shown;
-    std::function<void(const std::string&, const std::string&)> message_box;
-    std::function<void(UINT)> dialog_shown;
-    // The loop `loop` (see waiting_loop) waits in GetMessage with nothing
-    // queued: true when the hook did something (the loop looks again).
-    std::function<bool(const void* loop)> idle;
-    // A window is about to be destroyed.
-    std::function<void(HWND)> destroying;
     // Answers a save-file dialog in its place: (title, initial name) in, the
     // chosen path out (CP932); false cancels.
     std::function<bool(const std::string&, const std::string&, std::string&)> save_file;
@@ -351,6 +355,9 @@ test_hooks* hooks();  // null outside tests
 void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
+// A message box's sound for its icon type: the system's own, not a
+// MessageBeep of the program, so it is not counted.
+void ring_box_sound(UINT type);
 
 // Loads the toolkit's own texts (its file dialog's labels and buttons) for
 // `locale` from the translations the system keeps; the translator installed,

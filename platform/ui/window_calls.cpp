@@ -184,8 +184,7 @@ BOOL WINAPI DestroyWindow(HWND handle) {
     if (w == nullptr) {
         return FALSE;
     }
-    destroy_window(w);
-    return TRUE;
+    return destroy_window(w) ? TRUE : FALSE;
 }
 
 HWND WINAPI GetParent(HWND handle) {

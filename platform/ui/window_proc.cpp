@@ -196,18 +196,27 @@ LONG_PTR set_word(HWND handle, int index, LONG_PTR value, bool unicode) {
     return 0;
 }
 
+// A sent message: the WH_CALLWNDPROC hooks see it first (a dispatched one
+// they do not).
+LRESULT sent(HWND handle, UINT message, WPARAM wparam, LPARAM lparam, bool unicode) {
+    if (find_window(handle) == nullptr) {
+        return 0;
+    }
+    call_window_proc_hooks(handle, message, wparam, lparam);
+    ui_window* w = find_window(handle);
+    return w != nullptr ? send_message(w, message, wparam, lparam, unicode) : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
 LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-    ui_window* w = find_window(handle);
-    return w != nullptr ? send_message(w, message, wparam, lparam, false) : 0;
+    return sent(handle, message, wparam, lparam, false);
 }
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
-    ui_window* w = find_window(handle);
-    return w != nullptr ? send_message(w, message, wparam, lparam, true) : 0;
+    return sent(handle, message, wparam, lparam, true);
 }
 
 LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {

@@ -171,8 +171,8 @@ void remove_window(ui_window* w) {
     if (w == nullptr) {
         return;
     }
-    // Message boxes and menus belong to the code that made them.
-    bool owns_widget = w->kind != window_kind::message_box && w->kind != window_kind::menu;
+    // Menus belong to the code that made them.
+    bool owns_widget = w->kind != window_kind::menu;
     QPointer<QWidget> widget = w->widget;
     if (w->parent != nullptr) {
         auto& siblings = w->parent->children;

@@ -8,11 +8,10 @@
 //
 // ORVIK_PROBE_REPORT names the file for the findings, one per line;
 // ORVIK_PROBE_COURSE the course file the window should show.
-#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -213,19 +212,17 @@ public:
         if (!widget->isWindow()) {
             return false;
         }
-        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-            say(QStringLiteral("message box: ") + box->text());
-            QPointer<QMessageBox> guarded(box);
+        if (widget->objectName() == QLatin1String("message_box")) {
+            QString text;
+            for (QLabel* label : widget->findChildren<QLabel*>()) {
+                text += label->text();
+            }
+            say(QStringLiteral("message box: ") + text);
+            QPointer<QWidget> guarded(widget);
             QMetaObject::invokeMethod(
-                box,
+                widget,
                 [guarded] {
-                    if (guarded == nullptr) {
-                        return;
-                    }
-                    QAbstractButton* b = guarded->defaultButton();
-                    if (b == nullptr && !guarded->buttons().isEmpty()) {
-                        b = guarded->buttons().first();
-                    }
+                    QPushButton* b = guarded != nullptr ? guarded->findChild<QPushButton*>() : nullptr;
                     if (b != nullptr) {
                         b->click();
                     }

@@ -3,11 +3,12 @@
 // Linux only: the message box's Qt widgets, our resource tables and live-object counts.
 #ifndef _WIN32
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
-#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 
 #include <cstring>
 
@@ -16,8 +17,20 @@ namespace {
 
 class message_box_test : public ui_fixture {};
 
-QMessageBox* shown_box() {
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+std::string text_of(HWND window) {
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+int buttons_in(HWND box) {
+    int n = 0;
+    for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        WCHAR name[32] = {};
+        GetClassNameW(c, name, 32);
+        n += wstring_t(name) == wtext("Button") && IsWindowVisible(c) ? 1 : 0;
+    }
+    return n;
 }
 
 TEST_F(message_box_test, ApplicationNameIsTheExecutablesBaseName) {
@@ -29,24 +42,22 @@ TEST_F(message_box_test, ApplicationNameIsTheExecutablesBaseName) {
 }
 
 TEST_F(message_box_test, AfxMessageBoxShowsTextUnderTheApplicationsName) {
-    QString title;
-    QString text;
+    std::string title;
+    std::string text;
     int buttons = 0;
     orvik_test_on_next_modal([&](HWND box) {
         EXPECT_EQ(orvik_test_active_modal(), box);
-        QMessageBox* b = shown_box();
-        ASSERT_NE(b, nullptr);
-        title = b->windowTitle();
-        text = b->text();
-        buttons = static_cast<int>(b->buttons().size());
+        title = text_of(box);
+        text = text_of(GetDlgItem(box, 0xFFFF));
+        buttons = buttons_in(box);
     });
     EXPECT_EQ(AfxMessageBox("この位置は道路ではありません"), IDOK);
     auto boxes = orvik_test_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "test_ui");
     EXPECT_EQ(boxes[0].second, "この位置は道路ではありません");
-    EXPECT_EQ(title, QStringLiteral("test_ui"));
-    EXPECT_EQ(text, QString::fromUtf16(u"この位置は道路ではありません")) << "CP932 shown as its characters";
+    EXPECT_EQ(title, "test_ui");
+    EXPECT_EQ(text, "この位置は道路ではありません");
     EXPECT_EQ(buttons, 1) << "OK only";
 }
 
@@ -62,7 +73,8 @@ TEST_F(message_box_test, KeysInTheBoxPassTheFilterFirst) {
         orvik_test_key(VK_RETURN);
         ASSERT_FALSE(the_app.seen.empty());
         EXPECT_EQ(the_app.seen.front().code, MSGF_MESSAGEBOX);
-        EXPECT_EQ(the_app.seen.front().msg.hwnd, box);
+        // The key goes to the box's focused button.
+        EXPECT_TRUE(IsChild(box, the_app.seen.front().msg.hwnd));
         EXPECT_FALSE(IsWindowVisible(box)) << "Enter answered the box";
     });
     EXPECT_EQ(MessageBoxA(nullptr, "本文", "題名", MB_OK), IDOK);
@@ -97,54 +109,66 @@ TEST_F(message_box_test, BoxFromADialogIsOwnedByItAndNestsInItsLoop) {
     int answer = 0;
     dlg.on_second = [&](probe_dialog&) { answer = AfxMessageBox("内側"); };
     orvik_test_run_modal(dlg, [&](HWND h) {
-        QWidget* owner = nullptr;
-        orvik_test_on_next_modal([&](HWND) {
-            if (QMessageBox* b = shown_box()) {
-                owner = b->parentWidget();
-            }
-        });
+        HWND owner = nullptr;
+        orvik_test_on_next_modal([&](HWND box) { owner = GetWindow(box, GW_OWNER); });
         SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
-        EXPECT_NE(owner, nullptr);
+        EXPECT_EQ(owner, h);
         EXPECT_EQ(orvik_test_active_modal(), h);
     });
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
 }
 
+// The image the box's icon control shows, null for none.
+QImage shown_icon() {
+    QWidget* box = shown_modal_widget();
+    if (box == nullptr) {
+        return QImage();
+    }
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) {
+            return label->pixmap().toImage();
+        }
+    }
+    return QImage();
+}
+
+QImage style_icon(QStyle::StandardPixmap which) {
+    int side = GetSystemMetrics(SM_CXICON);
+    return QApplication::style()->standardIcon(which).pixmap(side, side).toImage();
+}
+
 TEST_F(message_box_test, FrameworkBoxWithoutAnIconGetsOneByItsButtons) {
     struct row {
         UINT type;
-        QMessageBox::Icon expected;
+        int expected;  // a QStyle::StandardPixmap, -1 for no icon
     };
     const row rows[] = {
-        {MB_OK, QMessageBox::Warning},
-        {MB_OKCANCEL, QMessageBox::Warning},
-        {MB_YESNO, QMessageBox::Question},
-        {MB_YESNOCANCEL, QMessageBox::Question},
-        {MB_RETRYCANCEL, QMessageBox::NoIcon},
-        {MB_ABORTRETRYIGNORE, QMessageBox::NoIcon},
-        {MB_OK | MB_ICONHAND, QMessageBox::Critical},
-        {MB_YESNO | MB_ICONASTERISK, QMessageBox::Information},
+        {MB_OK, QStyle::SP_MessageBoxWarning},
+        {MB_OKCANCEL, QStyle::SP_MessageBoxWarning},
+        {MB_YESNO, QStyle::SP_MessageBoxQuestion},
+        {MB_YESNOCANCEL, QStyle::SP_MessageBoxQuestion},
+        {MB_RETRYCANCEL, -1},
+        {MB_ABORTRETRYIGNORE, -1},
+        {MB_OK | MB_ICONHAND, QStyle::SP_MessageBoxCritical},
+        {MB_YESNO | MB_ICONASTERISK, QStyle::SP_MessageBoxInformation},
     };
     for (const row& r : rows) {
-        QMessageBox::Icon shown = QMessageBox::NoIcon;
-        orvik_test_on_next_modal([&](HWND) {
-            if (QMessageBox* b = shown_box()) {
-                shown = b->icon();
-            }
-        });
+        QImage shown;
+        orvik_test_on_next_modal([&](HWND) { shown = shown_icon(); });
         AfxMessageBox("Bitmapが大きすぎます(1025,10), Max(1024,1024)", r.type);
-        EXPECT_EQ(shown, r.expected) << "type 0x" << std::hex << r.type;
+        if (r.expected < 0) {
+            EXPECT_TRUE(shown.isNull()) << "type 0x" << std::hex << r.type;
+        } else {
+            EXPECT_EQ(shown, style_icon(static_cast<QStyle::StandardPixmap>(r.expected)))
+                << "type 0x" << std::hex << r.type;
+        }
     }
     // The platform's own call adds nothing.
-    QMessageBox::Icon bare = QMessageBox::Warning;
-    orvik_test_on_next_modal([&](HWND) {
-        if (QMessageBox* b = shown_box()) {
-            bare = b->icon();
-        }
-    });
+    QImage bare = style_icon(QStyle::SP_MessageBoxWarning);
+    orvik_test_on_next_modal([&](HWND) { bare = shown_icon(); });
     MessageBoxA(nullptr, "本文", "題名", MB_OK);
-    EXPECT_EQ(bare, QMessageBox::NoIcon);
+    EXPECT_TRUE(bare.isNull());
     orvik_test_message_boxes();
 }
 
@@ -152,13 +176,16 @@ TEST_F(message_box_test, TextAndButtonsAreInTheDialogFont) {
     QString text_face;
     QString button_face;
     orvik_test_on_next_modal([&](HWND) {
-        QMessageBox* b = shown_box();
+        QWidget* b = shown_modal_widget();
         ASSERT_NE(b, nullptr);
-        QLabel* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        text_face = QFontInfo(label->font()).family();
-        ASSERT_FALSE(b->buttons().isEmpty());
-        button_face = QFontInfo(b->buttons().first()->font()).family();
+        for (QLabel* label : b->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                text_face = QFontInfo(label->font()).family();
+            }
+        }
+        QPushButton* button = b->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        button_face = QFontInfo(button->font()).family();
     });
     AfxMessageBox("Bitmapが大きすぎます(1025,10), Max(1024,1024)");
     // The face that draws the kana draws the digits too.

@@ -28,7 +28,7 @@ const size_t kStackSize = 8u << 20;
 
 struct script {
     HWND window = nullptr;
-    const void* loop = nullptr;  // the loop that runs it; null: none
+    HWND loop = nullptr;  // the modal window whose loop runs it; null: none
     std::function<void(HWND)> run;
     std::function<void(HWND)> after;
     ucontext_t context = {};
@@ -122,7 +122,7 @@ void resume(script* s) {
 void start_script(HWND window, std::function<void(HWND)> run, std::function<void(HWND)> after) {
     auto* s = new script;
     s->window = window;
-    s->loop = orvik_ui::waiting_loop();
+    s->loop = window;
     s->run = std::move(run);
     s->after = std::move(after);
     s->stack =
@@ -178,7 +178,16 @@ bool resume_innermost() {
     return false;
 }
 
-bool resume_on(const void* loop) {
+bool waits_on(HWND window) {
+    for (script* s : g_scripts) {
+        if (s->waiting && s->loop == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool resume_on(HWND loop) {
     for (auto it = g_scripts.rbegin(); it != g_scripts.rend(); ++it) {
         script* s = *it;
         if (s->waiting && s->loop == loop) {

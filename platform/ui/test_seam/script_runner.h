@@ -12,7 +12,9 @@
 namespace orvik_test_seam {
 
 // Runs `script(window)` then `after(window)` on a stack of its own, from the
-// loop waiting now; returns when it has finished or waits.
+// modal loop of `window`; returns when it has finished or waits. A script
+// waits for its loop to be idle: for the thread to go idle while `window` is
+// the innermost modal window.
 void start_script(HWND window, std::function<void(HWND)> script, std::function<void(HWND)> after);
 // From inside a script: waits until its loop has nothing queued. Returns at
 // once outside a script, when nothing is queued, or when the script's window
@@ -21,8 +23,11 @@ void wait_for_loop();
 // From inside a script: waits until its loop is idle again, whatever is
 // queued now (a menu the input closed may still have to act).
 void yield_to_loop();
-// A loop is idle: resumes the script waiting on it, true when there was one.
-bool resume_on(const void* loop);
+// The thread is idle with `innermost` the innermost modal window: resumes
+// the script waiting on it, true when there was one.
+bool resume_on(HWND innermost);
+// Whether a script waits on `window`'s loop.
+bool waits_on(HWND window);
 // A window of Qt's own loop (a menu) is open: resumes the innermost script
 // waiting, to drive it from inside that loop; true when there was one.
 bool resume_innermost();

@@ -1,6 +1,6 @@
-// The test seam (orvik_ui_test.h): dialogs in-process, input through Qt's
+// The test seam (orvik_ui_seam.h): dialogs in-process, input through Qt's
 // normal delivery, pixels as shown, message boxes answered and recorded.
-#include "orvik_ui_test.h"
+#include "orvik_ui_seam.h"
 #include "script_runner.h"
 #include "ui_internal.h"
 
@@ -11,12 +11,12 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include <cstdlib>
 #include <deque>
+#include <set>
 
 using namespace orvik_ui;
 using orvik_test_seam::wait_for_loop;
@@ -37,6 +37,7 @@ std::deque<queued_script> g_scripts;
 int g_next_token = 1;
 std::vector<std::pair<std::string, std::string>> g_boxes;
 std::vector<UINT> g_dialogs;
+const orvik_test_framework_calls* g_framework = nullptr;
 UINT g_menu_choice = 0;
 bool g_menu_choice_found = false;
 test_hooks g_hooks;
@@ -45,35 +46,47 @@ std::vector<std::string> g_save_dialogs;
 
 void answer(ui_window* w) {
     HWND handle = w->handle;
-    if (w->kind == window_kind::dialog) {
-        if (w->ended || w->destroying) {
-            return;
+    if (w->ended || w->destroying) {
+        return;
+    }
+    if (w->message_box) {
+        // Its first button, as a click on it would answer.
+        HWND first = nullptr;
+        for (HWND c = GetWindow(handle, GW_CHILD); c != nullptr && first == nullptr;
+             c = GetWindow(c, GW_HWNDNEXT)) {
+            if (find_window(c)->kind == window_kind::button) {
+                first = c;
+            }
         }
-        // The framework's own end of the dialog, so that its loop ends too.
-        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(handle))) {
-            dialog->EndDialog(IDCANCEL);
-        } else {
-            EndDialog(handle, IDCANCEL);
+        if (first != nullptr) {
+            SendMessageW(handle, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(first), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(first));
         }
         return;
     }
-    if (w->kind == window_kind::message_box) {
-        auto* box = qobject_cast<QMessageBox*>(w->widget.data());
-        if (box == nullptr || !box->isVisible()) {
-            return;  // answered already
-        }
-        QAbstractButton* b = box->defaultButton();
-        if (b == nullptr && !box->buttons().isEmpty()) {
-            b = box->buttons().first();
-        }
-        if (b != nullptr) {
-            b->click();
-        }
+    if (g_framework == nullptr || g_framework->end_dialog == nullptr ||
+        !g_framework->end_dialog(handle, IDCANCEL)) {
+        EndDialog(handle, IDCANCEL);
     }
+}
+
+std::string text_of(HWND window) {
+    char text[4096] = {0};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// A message box as the platform shows it: the caption, and the text of its
+// static 0xFFFF.
+void record_box(HWND box) {
+    g_boxes.emplace_back(text_of(box), text_of(GetDlgItem(box, 0xFFFF)));
 }
 
 void modal_shown(ui_window* w) {
     HWND handle = w->handle;
+    if (w->message_box) {
+        record_box(handle);
+    }
     if (w->widget != nullptr) {
         // Offscreen windows are activated by the platform later; tests need
         // the keyboard focus where the window has put it now.
@@ -106,7 +119,7 @@ void modal_shown(ui_window* w) {
     });
 }
 
-void menu_shown(QMenu* menu, ui_window*) {
+void menu_shown(QMenu* menu) {
     // A menu a script opened with its keys is the script's to drive.
     if (g_menu_choice == 0 && orvik_test_seam::resume_innermost()) {
         if (menu->isVisible()) {
@@ -145,8 +158,68 @@ bool answer_save_dialog(const std::string& title, const std::string& initial, st
     return answer(title, initial, path);
 }
 
+HHOOK g_idle_hook = nullptr;
+// Handles are never reused: a window seen once stays seen.
+std::set<HWND> g_modals_seen;
+
+// The thread is about to wait: the script waiting on the innermost modal
+// window's loop goes on. One that still waits with nothing queued (it
+// yielded to what a closed menu does) is resumed at the next look.
+// The thread is about to wait: a modal window it has not seen idle before
+// has been shown and its loop runs; its script starts. Otherwise the script
+// waiting on the innermost modal window's loop goes on; one that still waits
+// with nothing queued (it yielded to what a closed menu does) is resumed at
+// the next look.
+LRESULT CALLBACK on_idle(int code, WPARAM wparam, LPARAM lparam) {
+    HWND innermost = modal_stack().empty() ? nullptr : modal_stack().back();
+    ui_window* w = find_window(innermost);
+    if (w != nullptr && g_modals_seen.insert(innermost).second) {
+        if (!w->message_box && w->dialog_template != nullptr) {
+            g_dialogs.push_back(w->dialog_template->id);
+        }
+        modal_shown(w);
+    } else if (innermost != nullptr && orvik_test_seam::resume_on(innermost) &&
+               orvik_test_seam::waits_on(innermost) && queue_empty()) {
+        PostMessageW(nullptr, WM_NULL, 0, 0);
+    }
+    return CallNextHookEx(g_idle_hook, code, wparam, lparam);
+}
+
+HHOOK g_cbt_hook = nullptr;
+
+// A window about to be destroyed: the scripts waiting on it go to their end.
+LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_DESTROYWND) {
+        orvik_test_seam::finish_scripts_of(reinterpret_cast<HWND>(wparam));
+    }
+    return CallNextHookEx(g_cbt_hook, code, wparam, lparam);
+}
+
+HHOOK g_sent_hook = nullptr;
+std::set<HWND> g_menus_seen;
+
+// A menu's loop is idle (WM_ENTERIDLE to its owner): the menu open is
+// driven once, from inside that loop.
+LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_MENU) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ui_window* w = window_of_widget(menu);
+        if (menu != nullptr && w != nullptr && g_menus_seen.insert(w->handle).second) {
+            menu_shown(menu);
+        }
+    }
+    return CallNextHookEx(g_sent_hook, code, wparam, lparam);
+}
+
 void shutdown_test_app() {
     set_hooks(nullptr);
+    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook}) {
+        if (*hook != nullptr) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
+    }
     // Windows a failed test left open go before Qt does.
     modal_stack().clear();
     for (HWND h : top_level_windows()) {
@@ -241,23 +314,16 @@ void orvik_test_init() {
             g_app = new QApplication(g_argc, g_argv);
             atexit(shutdown_test_app);
         }
-        g_hooks.modal_shown = modal_shown;
-        g_hooks.menu_shown = menu_shown;
-        g_hooks.message_box = [](const std::string& caption, const std::string& text) {
-            g_boxes.emplace_back(caption, text);
-        };
-        g_hooks.dialog_shown = [](UINT id) { g_dialogs.push_back(id); };
-        g_hooks.idle = &orvik_test_seam::resume_on;
-        g_hooks.destroying = &orvik_test_seam::finish_scripts_of;
+        g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &on_sent, nullptr, GetCurrentThreadId());
+        g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
+        g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
         g_hooks.save_file = answer_save_dialog;
         set_hooks(&g_hooks);
         g_initialised = true;
     }
     startup();
-    // The application's names, as the entry point has them set before
-    // InitInstance (the framework settles them when first asked).
-    if (AfxGetApp() != nullptr) {
-        AfxGetAppName();
+    if (g_framework != nullptr && g_framework->start != nullptr) {
+        g_framework->start();
     }
     // A program starts with nothing queued: the end of a program run before
     // (its main window gone) leaves no WM_QUIT behind.
@@ -266,11 +332,11 @@ void orvik_test_init() {
     }
 }
 
-INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
+INT_PTR orvik_test_run_modal_call(const std::function<INT_PTR()>& run, std::function<void(HWND)> script) {
     orvik_test_init();
     int token = g_next_token++;
     g_scripts.push_front({token, std::move(script)});
-    INT_PTR result = dlg.DoModal();
+    INT_PTR result = run();
     // A dialog that never showed leaves its script unused: drop it.
     for (auto it = g_scripts.begin(); it != g_scripts.end(); ++it) {
         if (it->token == token) {
@@ -279,6 +345,10 @@ INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
         }
     }
     return result;
+}
+
+void orvik_test_use_framework(const orvik_test_framework_calls* calls) {
+    g_framework = calls;
 }
 
 void orvik_test_on_next_modal(std::function<void(HWND)> script) {

@@ -45,6 +45,11 @@ driver_modal_kind kind_of(HWND window) {
     if (file_name_control(window) != NULL) {
         return DRIVER_OTHER;
     }
+    // The system's message box shows its text in static 0xFFFF; it runs a
+    // modal loop with or without an owner.
+    if (GetDlgItem(window, 0xFFFF) != NULL) {
+        return DRIVER_MESSAGE_BOX;
+    }
     // A modal window shuts its owner out before it shows; one without an
     // owner, or whose owner still takes input, runs no modal loop.
     HWND owner = GetWindow(window, GW_OWNER);
@@ -107,9 +112,9 @@ void orvik_test_init() {
     orvik_set_beep_handler(count_beep);
 }
 
-INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script) {
+INT_PTR orvik_test_run_modal_call(const std::function<INT_PTR()>& run, std::function<void(HWND)> script) {
     orvik_test_init();
-    return driver_run_modal([&] { return intptr_t(dlg.DoModal()); }, std::move(script));
+    return driver_run_modal([&] { return intptr_t(run()); }, std::move(script));
 }
 
 void orvik_test_on_next_modal(std::function<void(HWND)> script) {

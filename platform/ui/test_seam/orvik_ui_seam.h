@@ -1,6 +1,7 @@
 // For tests only: runs the program's dialogs in-process (on Qt's offscreen
 // platform), drives them through the same paths as real input and reads back
-// what they show. The program's own code never includes this.
+// what they show. The program's own code never includes this; tests include
+// orvik_ui_test.h, which adds the one call made over the framework.
 //
 // Modal windows: every modal window the layer opens (a dialog's DoModal, a
 // message box) runs the next script queued with orvik_test_on_next_modal once
@@ -10,10 +11,12 @@
 // a test never hangs on a window it forgot.
 //
 // Texts are CP932 bytes, as the program passes them.
-#ifndef ORVIK_PLATFORM_ORVIK_UI_TEST_H
-#define ORVIK_PLATFORM_ORVIK_UI_TEST_H
+#ifndef ORVIK_PLATFORM_ORVIK_UI_SEAM_H
+#define ORVIK_PLATFORM_ORVIK_UI_SEAM_H
 
-#include "afxwin.h"
+#include <windows.h>
+
+#include <stdint.h>
 
 #include <functional>
 #include <string>
@@ -26,9 +29,23 @@
 // by a program run before. Idempotent.
 void orvik_test_init();
 
-// Runs dlg.DoModal(); `script` runs inside the modal loop once the window is
-// shown and focused. Returns DoModal's result.
-INT_PTR orvik_test_run_modal(CDialog& dlg, std::function<void(HWND)> script);
+// Runs `run`, which opens a modal window and returns once it has gone;
+// `script` runs inside the modal loop once the window is shown and focused.
+// Returns what `run` returned.
+INT_PTR orvik_test_run_modal_call(const std::function<INT_PTR()>& run, std::function<void(HWND)> script);
+
+// What the seam asks of the framework that makes the program's dialogs:
+// `end_dialog` ends one through the framework's own code, so that the loop
+// that code runs ends too (false: not one of its dialogs); `start` does the
+// entry point's start-up steps that are the framework's. Set once by the
+// tests' support over the framework (our layer's seam only: the Windows
+// driver answers a dialog with its Cancel command); without it dialogs end
+// with EndDialog.
+struct orvik_test_framework_calls {
+    bool (*end_dialog)(HWND dialog, INT_PTR result);
+    void (*start)();
+};
+void orvik_test_use_framework(const orvik_test_framework_calls* calls);
 
 // Queues a script for the next modal window (dialog or message box) shown.
 void orvik_test_on_next_modal(std::function<void(HWND)> script);
@@ -89,7 +106,7 @@ void orvik_test_inside_next_save_dialog(std::function<void()> inside);
 // Titles of the save-file dialogs asked for since last asked.
 std::vector<std::string> orvik_test_save_dialogs();
 
-// Template ids of the dialogs DoModal has shown since last asked, in order.
+// Template ids of the modal dialogs shown since last asked, in order.
 std::vector<UINT> orvik_test_dialogs_shown();
 
 // Times MessageBeep rang the bell since last asked.
