@@ -18,10 +18,17 @@ inline void quiet_log() {
     qo_log_set_enabled(0);
 }
 
+// The picture's encoder is most of a run's time and reads nothing of the
+// input but the trail: it runs for one input in eight, by their length.
+inline bool picture_for(size_t size) {
+    return size % 8 == 0;
+}
+
 // Presses the keys of `text` on the robot of `d`, at most `cap` in all, with
-// a CSV row for each; then the summary and the picture. Aborts when the
-// outputs disagree with the drive.
-inline void drive_and_report(orvik_run::drive& d, const char* text, size_t length, long long cap) {
+// a CSV row for each; then the summary, and the picture when `picture` is
+// set. Aborts when the outputs disagree with the drive.
+inline void drive_and_report(orvik_run::drive& d, const char* text, size_t length, long long cap,
+                             bool picture) {
     std::string csv = orvik_run::k_csv_header;
     long long pressed = 0;
     char line[orvik_run::CSV_ROW_MAX];
@@ -56,7 +63,7 @@ inline void drive_and_report(orvik_run::drive& d, const char* text, size_t lengt
     if (json.find("\"keys\": " + std::to_string(pressed) + ",") == std::string::npos) {
         abort();
     }
-    if (orvik_run::trail_png(d).compare(0, 4, "\x89PNG") != 0) {
+    if (picture && orvik_run::trail_png(d).compare(0, 4, "\x89PNG") != 0) {
         abort();
     }
 }
