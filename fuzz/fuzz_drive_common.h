@@ -18,10 +18,11 @@ inline void quiet_log() {
     qo_log_set_enabled(0);
 }
 
-// The picture's encoder is most of a run's time and reads nothing of the
-// input but the trail: it runs for one input in eight, by their length.
+// The picture's encoder costs more than the rest of a run (one in eight
+// was still a third of the time) and reads nothing of the input but the
+// trail: it runs for one input in 32, by their length.
 inline bool picture_for(size_t size) {
-    return size % 8 == 0;
+    return size % 32 == 0;
 }
 
 // Presses the keys of `text` on the robot of `d`, at most `cap` in all, with

@@ -1,7 +1,7 @@
 // A drive file, as --replay reads it, from memory: the configuration reader,
 // the saved drive's start, look-ahead and keys, then the drive on a fixed
 // course with every output made in memory (the picture for one input in
-// eight).
+// 32).
 #include <stdint.h>
 #include <stdlib.h>
 
