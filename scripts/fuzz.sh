@@ -4,16 +4,18 @@
 # a goal of ORVIK_FUZZ_RUNS runs a target (default ten million).
 #
 # The cores are shared out in turns of at most ORVIK_FUZZ_TURN seconds
-# (default 60): whenever a core is free, the target that has had the least
-# core time so far and is still short of its goal gets it for a turn. So
-# every target has an equal share of the time; one that reaches its goal
-# stops early and leaves its share to the rest, and no core waits while a
-# target is short. A target's first turn is a short one on a single process
-# that measures its runs a second; later turns of the same target run side by
-# side, each told how many of the runs still missing are its own, so that
-# together they stop at the goal. The file targets (*_file, *_path) open,
-# write and read a file on every run by design; they take their turns like
-# the others.
+# (default 60), so that no core waits while a target is short of its goal.
+# Whenever a core is free it goes, among the targets still short: first to
+# one below its floor (half an equal share of all the core time), the least
+# served first; once all have that, to the one nearest its goal at its rate.
+# So every target has at least its floor, and what is left goes where it
+# makes goals reached rather than where it adds a few runs to a target too
+# slow to reach its own. A target's first turn is a short one on a single
+# process that measures its runs a second; later turns of the same target
+# may run side by side, each told how many of the runs still missing are
+# its own, so that together they stop at the goal. The file targets (*_file,
+# *_path) write and read a file on every run by design; they take their
+# turns like the others.
 #
 # What the runs find that reaches new code is merged into fuzz/corpus/<name>;
 # for each target it prints the processes, core seconds, runs, runs a second
@@ -55,10 +57,26 @@ for name in $targets; do
   echo 0 >"$work/$name.rate"
 done
 
+# The longest input a target is given. By default libFuzzer takes the
+# corpus' longest seed, and a run's time grows with its input: the readers of
+# configurations and drive files get a little more than a read block and a
+# line buffer's first step (2048 bytes each), which they must cross; the text
+# targets keep their seeds' 4 KB, which cross the second step of 16-bit lines.
+max_len_of() {
+  case "$1" in
+    fuzz_config | fuzz_config_file | fuzz_replay) echo 2200 ;;
+    *) echo 0 ;;
+  esac
+}
+
 # One process: NAME LOG SECONDS RUNS. Each reads the tree's corpus and the
 # folder its target's earlier turns filled.
 fuzz_one() {
-  "build/fuzz/fuzz/$1" -max_total_time="$3" -runs="$4" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  fz_max=$(max_len_of "$1")
+  fz_len=""
+  [ "$fz_max" -eq 0 ] || fz_len="-max_len=$fz_max"
+  # shellcheck disable=SC2086
+  "build/fuzz/fuzz/$1" -max_total_time="$3" -runs="$4" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 $fz_len \
     -artifact_prefix="$findings/$1/" "$work/$1" "fuzz/corpus/${1#fuzz_}" </dev/null >"$2" 2>&1 || true
 }
 
@@ -90,27 +108,43 @@ pick() {
   for name in $targets; do
     rate=$(get "$name.rate")
     assigned=$(get "$name.assigned")
+    used=$(get "$name.used")
     left=$((goal - $(runs_of "$name") - assigned))
     [ "$left" -gt 0 ] || continue
     if [ "$rate" -eq 0 ]; then
       [ "$assigned" -eq 0 ] || continue
       time=$first_turn
-      runs=$left
     else
       time=$turn
+      # A turn below the floor stops at the floor, but lasts at least as
+      # long as a first turn.
+      below=$((floor - used))
+      [ "$below" -ge "$first_turn" ] || below=$first_turn
+      [ "$used" -ge "$floor" ] || [ "$time" -le "$below" ] || time=$below
+    fi
+    [ "$time" -le "$p_left_time" ] || time=$p_left_time
+    runs=$left
+    if [ "$rate" -gt 0 ]; then
       # The turn's runs, with a quarter to spare for a slower stretch; a
       # turn cut short by its runs ends early and frees the core.
       runs=$((rate * time * 5 / 4))
       [ "$runs" -le "$left" ] || runs=$left
     fi
-    [ "$time" -le "$p_left_time" ] || time=$p_left_time
-    echo "$(get "$name.used") $name $runs $time"
-  done | sort -n | head -n 1 | cut -d' ' -f2-
+    # First the targets below their floor, the least served first; then the
+    # one nearest its goal, in core seconds at its rate.
+    if [ "$used" -lt "$floor" ] || [ "$rate" -eq 0 ]; then
+      echo "0 $used $name $runs $time"
+    else
+      echo "1 $((left / rate)) $name $runs $time"
+    fi
+  done | sort -k1,1n -k2,2n | head -n 1 | cut -d' ' -f3-
 }
 
 echo "$(echo "$targets" | wc -l) targets on $cores core(s), $minutes minute(s), turns of $turn s"
 start=$(date +%s)
 end_time=$((start + seconds))
+count=$(echo "$targets" | wc -l)
+floor=$((cores * seconds / (2 * count)))
 while :; do
   now=$(date +%s)
   left_time=$((end_time - now))
