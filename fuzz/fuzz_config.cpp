@@ -29,13 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         }
     }
-    std::string before = config_dump(config);
-    if (config.read_config_memory(data, size, "input.conf") != 1) {
-        abort();
-    }
-    std::string after = config_dump(config);
-    if (before != after) {
-        abort();
+    // Reading again goes through the store's update of every key; it costs
+    // a second run, so one input in four, by their length, takes it.
+    if (size % 4 == 0) {
+        std::string before = config_dump(config);
+        if (config.read_config_memory(data, size, "input.conf") != 1) {
+            abort();
+        }
+        if (config_dump(config) != before) {
+            abort();
+        }
     }
     (void)config.get_value("map");
     (void)config.get_string("inside_size");

@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!d.place(x, y)) {
         return 0;
     }
-    fuzz_drive::drive_and_report(d, keys, keys_length, 2000);
+    fuzz_drive::drive_and_report(d, keys, keys_length, 2000, fuzz_drive::picture_for(size));
     return 0;
 }

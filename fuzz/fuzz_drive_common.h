@@ -18,10 +18,18 @@ inline void quiet_log() {
     qo_log_set_enabled(0);
 }
 
+// The picture's encoder costs more than the rest of a run (one in eight
+// was still a third of the time) and reads nothing of the input but the
+// trail: it runs for one input in 32, by their length.
+inline bool picture_for(size_t size) {
+    return size % 32 == 0;
+}
+
 // Presses the keys of `text` on the robot of `d`, at most `cap` in all, with
-// a CSV row for each; then the summary and the picture. Aborts when the
-// outputs disagree with the drive.
-inline void drive_and_report(orvik_run::drive& d, const char* text, size_t length, long long cap) {
+// a CSV row for each; then the summary, and the picture when `picture` is
+// set. Aborts when the outputs disagree with the drive.
+inline void drive_and_report(orvik_run::drive& d, const char* text, size_t length, long long cap,
+                             bool picture) {
     std::string csv = orvik_run::k_csv_header;
     long long pressed = 0;
     char line[orvik_run::CSV_ROW_MAX];
@@ -56,7 +64,7 @@ inline void drive_and_report(orvik_run::drive& d, const char* text, size_t lengt
     if (json.find("\"keys\": " + std::to_string(pressed) + ",") == std::string::npos) {
         abort();
     }
-    if (orvik_run::trail_png(d).compare(0, 4, "\x89PNG") != 0) {
+    if (picture && orvik_run::trail_png(d).compare(0, 4, "\x89PNG") != 0) {
         abort();
     }
 }

@@ -1,11 +1,14 @@
 // A scratch folder per fuzzing process, holding the input file and the log,
-// removed at exit.
+// removed at exit. It lies in memory (/dev/shm) where the system has that
+// folder: a file on disk costs a truncation and a flush on every run.
 #ifndef ORVIK_FUZZ_SCRATCH_H
 #define ORVIK_FUZZ_SCRATCH_H
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,6 +41,10 @@ inline const std::string& input_path(const char* name) {
     static std::string path;
     if (path.empty()) {
         const char* base = getenv("TMPDIR");
+        struct stat shm;
+        if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK | X_OK) == 0) {
+            base = "/dev/shm";
+        }
         std::string pattern =
             std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/orvik-fuzz-XXXXXX";
         char* made = mkdtemp(&pattern[0]);
@@ -53,17 +60,26 @@ inline const std::string& input_path(const char* name) {
     return path;
 }
 
-// Writes the fuzzer's bytes as the input file and returns its path.
+// Writes the fuzzer's bytes as the input file and returns its path: the same
+// file each run, written over and then cut to its new size, without a flush.
 inline const std::string& write_input(const char* name, const uint8_t* data, size_t size) {
     const std::string& path = input_path(name);
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
         abort();
     }
-    if (size > 0 && fwrite(data, 1, size, f) != size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(fd, data + done, size - done, (off_t)done);
+        if (n <= 0) {
+            abort();
+        }
+        done += (size_t)n;
+    }
+    if (ftruncate(fd, (off_t)size) != 0) {
         abort();
     }
-    fclose(f);
+    close(fd);
     return path;
 }
 

@@ -1,4 +1,5 @@
-// Arbitrary bytes through the line reader in every mode, from memory.
+// Arbitrary bytes through the line reader, from memory, in the mode the
+// first byte picks: one reading a run, so each mode gets the runs.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,29 +38,33 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const int mode = modes[data[0] % (sizeof modes / sizeof modes[0])];
+    ++data;
+    --size;
     qo_text_file reader;
-    for (int mode : modes) {
-        if (!reader.open_memory(data, size, mode, "input.txt")) {
+    if (!reader.open_memory(data, size, mode, "input.txt")) {
+        return 0;
+    }
+    // The end is null, and null again after it; each line consumes data,
+    // which bounds the loop.
+    int nulls = 0;
+    size_t guard = 0;
+    while (nulls < 2 && guard++ <= size + 2) {
+        const char* line = reader.read_line();
+        if (line == nullptr) {
+            ++nulls;
             continue;
         }
-        // The end is null, and null again after it; each line consumes data,
-        // which bounds the loop.
-        int nulls = 0;
-        size_t guard = 0;
-        while (nulls < 2 && guard++ <= size + 2) {
-            const char* line = reader.read_line();
-            if (line == nullptr) {
-                ++nulls;
-                continue;
-            }
-            nulls = 0;
-            // Touch every byte the caller may read.
-            volatile size_t length = strlen(line);
-            (void)length;
-        }
-        if (nulls < 2) {
-            abort();
-        }
+        nulls = 0;
+        // Touch every byte the caller may read.
+        volatile size_t length = strlen(line);
+        (void)length;
+    }
+    if (nulls < 2) {
+        abort();
     }
     return 0;
 }

@@ -1,5 +1,5 @@
-// The line reader's file path: the bytes written as a file give, in every
-// mode, the lines they give from memory.
+// The line reader's file path: the bytes after the first written as a file
+// give, in the mode the first byte picks, the lines they give from memory.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -38,17 +38,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const int mode = modes[data[0] % (sizeof modes / sizeof modes[0])];
+    ++data;
+    --size;
     const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
-    for (int mode : modes) {
-        qo_text_file from_file;
-        qo_text_file from_memory;
-        const int opened = from_file.open(path.c_str(), mode);
-        if (opened != from_memory.open_memory(data, size, mode, "x")) {
-            abort();
-        }
-        if (opened && lines(from_file, size) != lines(from_memory, size)) {
-            abort();
-        }
+    qo_text_file from_file;
+    qo_text_file from_memory;
+    const int opened = from_file.open(path.c_str(), mode);
+    if (opened != from_memory.open_memory(data, size, mode, "x")) {
+        abort();
+    }
+    if (opened && lines(from_file, size) != lines(from_memory, size)) {
+        abort();
     }
     return 0;
 }

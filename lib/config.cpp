@@ -10,7 +10,7 @@
 #include "string_buffer.h"
 #include "text_file.h"
 
-qo_config::qo_config() : m_head(NULL) {}
+qo_config::qo_config() : m_head(NULL), m_indexed(true) {}
 
 qo_config::~qo_config() {
     while (m_head != NULL) {
@@ -92,6 +92,29 @@ int read_whole(const char* path, unsigned char** data, size_t* size) {
     return 1;
 }
 
+// The key as qo_equal_nocase sees it: whole characters, one-byte ones folded
+// to lower case, so two keys compare equal exactly when these are the same.
+// A lead byte keeps its second byte as it is; folding cannot make a lead byte.
+bool fold_key(const char* key, std::string& folded) {
+    try {
+        folded.clear();
+        qo_mbchar ch(&key);
+        while (ch.size() != 0) {
+            int code = ch.code();
+            if (ch.size() == 2) {
+                folded += (char)(code >> 8);
+                folded += (char)(code & 0xFF);
+            } else {
+                folded += (char)(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
+            }
+            ch.read(&key);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int qo_config::read_config_file(const char* path) {
@@ -165,6 +188,11 @@ qo_config_entry* qo_config::find(const char* name) {
     if (name == NULL) {
         return NULL;
     }
+    std::string folded;
+    if (m_indexed && fold_key(name, folded)) {
+        auto found = m_index.find(folded);
+        return found != m_index.end() ? found->second : NULL;
+    }
     for (qo_config_entry* entry = m_head; entry != NULL; entry = entry->m_next) {
         if (qo_equal_nocase(entry->m_key.c_str(), name)) {
             return entry;
@@ -204,6 +232,17 @@ qo_string qo_config::set(qo_string key, qo_string value) {
     entry = new (std::nothrow) qo_config_entry{key, value, m_head};
     if (entry != NULL) {
         m_head = entry;
+        std::string folded;
+        if (m_indexed) {
+            try {
+                m_indexed = fold_key(entry->m_key.c_str(), folded) && m_index.emplace(folded, entry).second;
+            } catch (...) {
+                m_indexed = false;
+            }
+            if (!m_indexed) {
+                m_index.clear();
+            }
+        }
     }
     return qo_string("");
 }

@@ -4,6 +4,9 @@
 
 #include <stddef.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "daver32.h"
 
 class qo_text_file;
@@ -43,6 +46,11 @@ private:
     void read_lines(qo_text_file& reader, const char* path);
 
     qo_config_entry* m_head;
+    // Each entry by its key folded as qo_equal_nocase compares, so that a
+    // file of many keys costs a look-up a line, not a walk of the list.
+    // Without room for it, the list is walked instead.
+    std::unordered_map<std::string, qo_config_entry*> m_index;
+    bool m_indexed;
 };
 
 #endif

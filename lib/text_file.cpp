@@ -21,6 +21,49 @@ int ansi_bound(int units, const WCHAR* wide) {
     return WideCharToMultiByte(CP_ACP, 0, wide, units, NULL, 0, NULL, NULL);
 }
 
+// ASCII is the same on every ANSI code page and in UTF-8, so text of it alone
+// needs no conversion: most lines of a configuration or a drive are such.
+bool is_ascii(const char* text) {
+    for (; *text != 0; ++text) {
+        if ((unsigned char)*text >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 16-bit text up to its zero unit, narrowed into `out` when it is ASCII
+// alone; false (and nothing added) otherwise.
+bool append_ascii_units(qo_string_buffer& out, const char* units) {
+    size_t count = 0;
+    for (;; ++count) {
+        WCHAR unit;
+        memcpy(&unit, units + count * 2, sizeof unit);
+        if (unit == 0) {
+            break;
+        }
+        if (unit >= 0x80) {
+            return false;
+        }
+    }
+    char chunk[257];
+    for (size_t done = 0; done < count;) {
+        size_t n = count - done < sizeof chunk - 1 ? count - done : sizeof chunk - 1;
+        for (size_t i = 0; i < n; ++i) {
+            WCHAR unit;
+            memcpy(&unit, units + (done + i) * 2, sizeof unit);
+            chunk[i] = (char)unit;
+        }
+        chunk[n] = 0;
+        // A unit that does not fit ends the text, as with a conversion's.
+        if (!out.append(chunk, (int)n)) {
+            break;
+        }
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- qo_variant ------------------------------------------------------------
@@ -71,8 +114,9 @@ const char* qo_variant::to_ansi() {
 
 // ---- qo_utf8_string --------------------------------------------------------
 
-qo_string qo_utf8_string::to_ansi() const {
-    const char* utf8 = text();
+namespace {
+
+qo_string ansi_of_utf8(const char* utf8) {
     if (utf8 == NULL) {
         return qo_string("");
     }
@@ -81,6 +125,9 @@ qo_string qo_utf8_string::to_ansi() const {
     size_t bytes = strlen(utf8) + 1;
     if (bytes > (size_t)(INT_MAX / 2 - 1)) {
         return qo_string("");
+    }
+    if (is_ascii(utf8)) {
+        return qo_string(utf8);
     }
     int n = (int)bytes;
     // One unit more than the conversion may fill, so the terminator always fits.
@@ -115,6 +162,12 @@ qo_string qo_utf8_string::to_ansi() const {
     return result;
 }
 
+}  // namespace
+
+qo_string qo_utf8_string::to_ansi() const {
+    return ansi_of_utf8(text());
+}
+
 // ---- qo_text_file ----------------------------------------------------------
 
 qo_text_file::qo_text_file()
@@ -138,7 +191,6 @@ qo_text_file::~qo_text_file() {
     m_line = NULL;
     m_line_capacity = 0;
     m_line_length = 0;
-    m_utf8_line = qo_utf8_string();
     m_converted = qo_string();
     close();
 }
@@ -464,14 +516,20 @@ const char* qo_text_file::finish_line() {
             (unsigned char)text[2] == 0xBF) {
             text += 3;
         }
-        m_utf8_line = qo_utf8_string(text);
-        m_converted = m_utf8_line.to_ansi();
+        // A line of ASCII alone is its own ANSI text.
+        if (is_ascii(text)) {
+            return text;
+        }
+        m_converted = ansi_of_utf8(text);
         return m_converted.c_str();
     }
     if ((m_mode & RAW) != 0) {
         return m_line;
     }
     m_conversion.clear();
+    if (append_ascii_units(m_conversion, m_line)) {
+        return m_conversion.c_str();
+    }
     {
         qo_variant wide(reinterpret_cast<const WCHAR*>(m_line));
         m_conversion.append(wide.to_ansi());

@@ -105,7 +105,6 @@ private:
     WCHAR m_unget_char;
     qo_string_buffer m_conversion;
     qo_string m_converted;
-    qo_utf8_string m_utf8_line;
     int m_mode;
 };
 

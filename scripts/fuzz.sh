@@ -3,22 +3,24 @@
 # (ORVIK_FUZZ_CORES to use fewer), under the sanitizer options CI uses, with
 # a goal of ORVIK_FUZZ_RUNS runs a target (default ten million).
 #
-# The cores are shared out by rate. A first ORVIK_FUZZ_PROBE seconds (default
-# 10) run every target on one process to measure its runs a second. Then,
-# from the fastest: targets whose goals one core can reach in the time left
-# share a core, one after another, each stopping at its goal; one that needs
-# more than a core gets the cores it needs, each process stopping at its
-# share. The in-memory targets whose goal cannot fit in the cores left share
-# them (and the cores of the others as those stop) for the whole time. The
-# file targets (*_file, *_path) open, read and close a file on every run by
-# design; those that this bounds below the goal (all but the keys file, as
-# measured) get one core between them, one after another for an equal share
-# of the time, and make what runs it gives.
+# The cores are shared out in turns of at most ORVIK_FUZZ_TURN seconds
+# (default 60), so that no core waits while a target is short of its goal.
+# Whenever a core is free it goes, among the targets still short: first to
+# one below its floor (half an equal share of all the core time), the least
+# served first; once all have that, to the one nearest its goal at its rate.
+# So every target has at least its floor, and what is left goes where it
+# makes goals reached rather than where it adds a few runs to a target too
+# slow to reach its own. A target's first turn is a short one on a single
+# process that measures its runs a second; later turns of the same target
+# may run side by side, each told how many of the runs still missing are
+# its own, so that together they stop at the goal. The file targets (*_file,
+# *_path) write and read a file on every run by design; they take their
+# turns like the others.
 #
 # What the runs find that reaches new code is merged into fuzz/corpus/<name>;
-# for each target it prints the processes, runs, runs a second, findings
-# (crashes, leaks, time-outs, which stay in build/fuzz/findings) and whether
-# it reached the goal.
+# for each target it prints the processes, core seconds, runs, runs a second
+# (over the whole time), findings (crashes, leaks, time-outs, which stay in
+# build/fuzz/findings) and whether it reached the goal.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -28,7 +30,8 @@ case "$minutes" in
 esac
 cores=${ORVIK_FUZZ_CORES:-$(nproc)}
 goal=${ORVIK_FUZZ_RUNS:-10000000}
-probe=${ORVIK_FUZZ_PROBE:-10}
+turn=${ORVIK_FUZZ_TURN:-60}
+first_turn=${ORVIK_FUZZ_PROBE:-10}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
@@ -37,32 +40,44 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-targets=$(ls build/fuzz/fuzz/fuzz_* | while read -r t; do [ -x "$t" ] && echo "$t"; done)
-file_targets=$(echo "$targets" | grep -e '_file$' -e '_path$' || true)
+targets=$(ls build/fuzz/fuzz/fuzz_* | while read -r t; do [ -x "$t" ] && basename "$t"; done)
 seconds=$((minutes * 60))
-[ "$probe" -lt "$seconds" ] || probe=$((seconds / 2))
-rest=$((seconds - probe))
-
-slots=$cores
-[ -z "$file_targets" ] || slots=$((cores - 1))
-[ "$slots" -ge 1 ] || slots=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings=build/fuzz/findings
 mkdir -p "$findings"
-for target in $targets; do
-  name=$(basename "$target")
+for name in $targets; do
   mkdir -p "$work/$name" "$findings/$name"
+  # Per target: processes started, core seconds given, runs handed to the
+  # processes still running, and the last measured runs a second.
   echo 0 >"$work/$name.procs"
+  echo 0 >"$work/$name.used"
+  echo 0 >"$work/$name.assigned"
+  echo 0 >"$work/$name.rate"
 done
 
-# One process: TARGET LOG SECONDS [RUNS]. Each reads the tree's corpus and
-# shares one folder for what it finds.
+# The longest input a target is given. By default libFuzzer takes the
+# corpus' longest seed, and a run's time grows with its input: the readers of
+# configurations and drive files get a little more than a read block and a
+# line buffer's first step (2048 bytes each), which they must cross; the text
+# targets keep their seeds' 4 KB, which cross the second step of 16-bit lines.
+max_len_of() {
+  case "$1" in
+    fuzz_config | fuzz_config_file | fuzz_replay) echo 2200 ;;
+    *) echo 0 ;;
+  esac
+}
+
+# One process: NAME LOG SECONDS RUNS. Each reads the tree's corpus and the
+# folder its target's earlier turns filled.
 fuzz_one() {
-  fz_name=$(basename "$1")
-  "$1" -max_total_time="$3" ${4:+-runs="$4"} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/$fz_name/" "$work/$fz_name" "fuzz/corpus/${fz_name#fuzz_}" </dev/null >"$2" 2>&1 || true
+  fz_max=$(max_len_of "$1")
+  fz_len=""
+  [ "$fz_max" -eq 0 ] || fz_len="-max_len=$fz_max"
+  # shellcheck disable=SC2086
+  "build/fuzz/fuzz/$1" -max_total_time="$3" -runs="$4" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 $fz_len \
+    -artifact_prefix="$findings/$1/" "$work/$1" "fuzz/corpus/${1#fuzz_}" </dev/null >"$2" 2>&1 || true
 }
 
 runs_of() {
@@ -70,134 +85,110 @@ runs_of() {
     awk '{s += $1} END {print s + 0}'
 }
 
-echo "$(echo "$targets" | wc -l) targets on $cores core(s), $minutes minute(s); measuring the rates for $probe s"
-probes=""
-for target in $targets; do
-  fuzz_one "$target" "$work/$(basename "$target").0.log" "$probe" &
-  probes="$probes $!"
-done
-# shellcheck disable=SC2086
-wait $probes
-# More probes than cores each had a part of one.
+get() { cat "$work/$1"; }
+put() { echo "$2" >"$work/$1"; }
+
+# A finished turn in slot SLOT: its runs count, its runs a second is the
+# target's rate from now on, and its share of the missing runs is free again.
+finish() {
+  read -r f_name f_log f_runs f_start f_time <"$work/slot.$1"
+  rm -f "$work/slot.$1" "$work/slot.$1.pid"
+  f_rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$f_log")
+  [ -z "$f_rate" ] || [ "$f_rate" -eq 0 ] || put "$f_name.rate" "$f_rate"
+  put "$f_name.assigned" $(($(get "$f_name.assigned") - f_runs))
+  # The core time is what the turn took, not what it was given.
+  put "$f_name.used" $(($(get "$f_name.used") - f_time + $(date +%s) - f_start))
+}
+
+# The target short of its goal (counting the runs handed out) with the least
+# core time; a target still without a rate runs on one process only. Prints
+# "name runs seconds", or nothing.
+pick() {
+  p_left_time=$1
+  for name in $targets; do
+    rate=$(get "$name.rate")
+    assigned=$(get "$name.assigned")
+    used=$(get "$name.used")
+    left=$((goal - $(runs_of "$name") - assigned))
+    [ "$left" -gt 0 ] || continue
+    if [ "$rate" -eq 0 ]; then
+      [ "$assigned" -eq 0 ] || continue
+      time=$first_turn
+    else
+      time=$turn
+      # A turn below the floor stops at the floor, but lasts at least as
+      # long as a first turn.
+      below=$((floor - used))
+      [ "$below" -ge "$first_turn" ] || below=$first_turn
+      [ "$used" -ge "$floor" ] || [ "$time" -le "$below" ] || time=$below
+    fi
+    [ "$time" -le "$p_left_time" ] || time=$p_left_time
+    runs=$left
+    if [ "$rate" -gt 0 ]; then
+      # The turn's runs, with a quarter to spare for a slower stretch; a
+      # turn cut short by its runs ends early and frees the core.
+      runs=$((rate * time * 5 / 4))
+      [ "$runs" -le "$left" ] || runs=$left
+    fi
+    # First the targets below their floor, the least served first; then the
+    # one nearest its goal, in core seconds at its rate.
+    if [ "$used" -lt "$floor" ] || [ "$rate" -eq 0 ]; then
+      echo "0 $used $name $runs $time"
+    else
+      echo "1 $((left / rate)) $name $runs $time"
+    fi
+  done | sort -k1,1n -k2,2n | head -n 1 | cut -d' ' -f3-
+}
+
+echo "$(echo "$targets" | wc -l) targets on $cores core(s), $minutes minute(s), turns of $turn s"
+start=$(date +%s)
+end_time=$((start + seconds))
 count=$(echo "$targets" | wc -l)
-crowd=1
-[ "$count" -le "$cores" ] || crowd=$(awk -v n="$count" -v c="$cores" 'BEGIN {print n / c}')
-
-# name, runs left to the goal and core-seconds they need, fastest first.
-plan=$(for target in $targets; do
-  name=$(basename "$target")
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$name.0.log")
-  done_runs=$(runs_of "$name")
-  echo "$name ${rate:-0} $done_runs"
-done | awk -v goal="$goal" -v crowd="$crowd" '{left = goal - $3; if (left < 0) left = 0; rate = $2 * crowd;
-  need = rate > 0 ? left / rate : 1e18; printf "%s %d %.0f\n", $1, left, need}' | sort -k3,3n)
-
-# A target whose goal one core can reach shares a core with others, one
-# after another, as long as their times fit (with a tenth to spare, for a
-# machine that others use too); one that needs more gets cores of its own.
-end_time=$(($(date +%s) + rest))
-used=0
-waiting=""
-file_waiting=""
-echo "$plan" >"$work/plan"
-while read -r name left need; do
-  [ -n "$name" ] && [ "$left" -gt 0 ] || continue
-  fit=$((rest * 9 / 10))
-  procs=$(((need + fit - 1) / fit))
-  [ "$procs" -ge 1 ] || procs=1
-  if [ "$procs" -eq 1 ]; then
-    slot=1
-    while [ $slot -le "$used" ]; do
-      load=$(cat "$work/slot.$slot.load")
-      if [ $((load + need)) -le "$fit" ]; then
-        echo $((load + need)) >"$work/slot.$slot.load"
-        echo "$name $left" >>"$work/slot.$slot.queue"
-        echo 1 >"$work/$name.procs"
-        continue 2
+floor=$((cores * seconds / (2 * count)))
+while :; do
+  now=$(date +%s)
+  left_time=$((end_time - now))
+  running=0
+  slot=1
+  while [ $slot -le "$cores" ]; do
+    if [ -f "$work/slot.$slot" ] && ! kill -0 "$(cat "$work/slot.$slot.pid")" 2>/dev/null; then
+      finish $slot
+    fi
+    if [ ! -f "$work/slot.$slot" ] && [ "$left_time" -ge 2 ]; then
+      choice=$(pick "$left_time")
+      if [ -n "$choice" ]; then
+        # shellcheck disable=SC2086
+        set -- $choice
+        n=$(($(get "$1.procs") + 1))
+        put "$1.procs" $n
+        put "$1.assigned" $(($(get "$1.assigned") + $2))
+        # A turn counts as its whole time until it ends.
+        put "$1.used" $(($(get "$1.used") + $3))
+        echo "$1 $work/$1.$n.log $2 $(date +%s) $3" >"$work/slot.$slot"
+        fuzz_one "$1" "$work/$1.$n.log" "$3" "$2" &
+        echo $! >"$work/slot.$slot.pid"
       fi
-      slot=$((slot + 1))
-    done
-  fi
-  if [ $((used + procs)) -gt "$slots" ]; then
-    case "$name" in
-      *_file | *_path) file_waiting="$file_waiting $name" ;;
-      *) waiting="$waiting $name" ;;
-    esac
-    continue
-  fi
-  echo "$procs" >"$work/$name.procs"
-  job=1
-  while [ $job -le "$procs" ]; do
-    used=$((used + 1))
-    echo $((need / procs)) >"$work/slot.$used.load"
-    echo "$name $(((left + procs - 1) / procs)) $job" >"$work/slot.$used.queue"
-    job=$((job + 1))
+    fi
+    [ ! -f "$work/slot.$slot" ] || running=$((running + 1))
+    slot=$((slot + 1))
   done
-done <"$work/plan"
-
-slot=1
-while [ $slot -le "$used" ]; do
-  (
-    while read -r name runs job; do
-      left_time=$((end_time - $(date +%s)))
-      [ "$left_time" -gt 0 ] || break
-      fuzz_one "build/fuzz/fuzz/$name" "$work/$name.${job:-1}.log" "$left_time" "$runs"
-    done <"$work/slot.$slot.queue"
-  ) &
-  slot=$((slot + 1))
+  # Done when nothing runs and nothing more can start.
+  [ "$running" -gt 0 ] || break
+  sleep 1
 done
-
-# The file targets short of their goal, one after another on their core,
-# each for an equal share of the time still left.
-if [ -n "$file_waiting" ]; then
-  (
-    count=$(echo "$file_waiting" | wc -w)
-    for name in $file_waiting; do
-      share=$(((end_time - $(date +%s)) / count))
-      count=$((count - 1))
-      [ "$share" -gt 0 ] || break
-      echo 1 >"$work/$name.procs"
-      fuzz_one "build/fuzz/fuzz/$name" "$work/$name.1.log" "$share"
-    done
-  ) &
-fi
-
-# The rest share the cores left, at least a process each, the slowest first;
-# the cores of the queues above join them as the queues end.
-# The core kept for the file targets is free when none is short of its goal.
-[ -n "$file_waiting" ] || [ -z "$file_targets" ] || slots=$((slots + 1))
-if [ -n "$waiting" ]; then
-  free=$((slots - used))
-  count=$(echo "$waiting" | wc -w)
-  [ "$free" -ge "$count" ] || free=$count
-  slowest_first=$(for name in $waiting; do echo "$name"; done | awk '{a[NR] = $0} END {for (i = NR; i > 0; i--) print a[i]}')
-  i=0
-  while [ $i -lt "$free" ]; do
-    for name in $slowest_first; do
-      [ $i -lt "$free" ] || break
-      echo $(($(cat "$work/$name.procs") + 1)) >"$work/$name.procs"
-      i=$((i + 1))
-    done
-  done
-  for name in $waiting; do
-    job=1
-    procs=$(cat "$work/$name.procs")
-    while [ $job -le "$procs" ]; do
-      fuzz_one "build/fuzz/fuzz/$name" "$work/$name.$job.log" "$rest" &
-      job=$((job + 1))
-    done
-  done
-fi
 wait || true
 
-printf '%-22s %5s %14s %12s %9s %6s\n' target procs runs runs/s findings goal
-for target in $targets; do
-  name=$(basename "$target")
+printf '%-22s %5s %7s %12s %10s %9s %5s\n' target procs core-s runs runs/s findings goal
+for name in $targets; do
   runs=$(runs_of "$name")
   found=$(ls "$findings/$name" | wc -l)
   reached=no
   [ "$runs" -lt "$goal" ] || reached=yes
-  printf '%-22s %5s %14s %12s %9s %6s\n' "$name" "$(cat "$work/$name.procs")" "$runs" "$((runs / seconds))" \
-    "$found" "$reached"
-  "$target" -merge=1 "fuzz/corpus/${name#fuzz_}" "$work/$name" >/dev/null 2>&1 || true
+  printf '%-22s %5s %7s %12s %10s %9s %5s\n' "$name" "$(get "$name.procs")" "$(get "$name.used")" "$runs" \
+    "$((runs / seconds))" "$found" "$reached"
 done
+# The merges run side by side, a process each.
+for name in $targets; do
+  "build/fuzz/fuzz/$name" -merge=1 "fuzz/corpus/${name#fuzz_}" "$work/$name" >/dev/null 2>&1 &
+done
+wait || true

@@ -291,6 +291,64 @@ TEST_F(Config, KeysThatDifferInASecondByteStayApart) {
     EXPECT_STREQ(config.get_value("ヂ"), "2");
 }
 
+TEST_F(Config, KeysMatchByWholeCharactersFoldingOnlyOneByteLetters) {
+    struct key_case {
+        std::string stored;
+        std::string asked;
+        bool found;
+    };
+    const key_case cases[] = {
+        {"Map", "mAP", true},
+        {"", "", true},
+        {"a", "", false},
+        {"ab", "a", false},
+        // A second byte is never folded, though it has a letter's value.
+        {"\x83\x41", "\x83\x61", false},
+        {"\x83\x41", "\x83\x41", true},
+        {"x\x83\x41Y", "X\x83\x41y", true},
+        // A lead byte at the end stands alone.
+        {"A\x83", "a\x83", true},
+        {"\x83", "\x83\x41", false},
+        // Only A to Z fold: '[' and '{', '@' and '`' differ, and so do
+        // a one-byte character and a lead byte 0x20 above it.
+        {"[", "{", false},
+        {"@", "`", false},
+        {"\xC9", "\xE9", false},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE("stored \"" + c.stored + "\", asked \"" + c.asked + "\"");
+        qo_config config;
+        config.set(qo_string(c.stored.c_str()), qo_string("1"));
+        EXPECT_EQ(config.find(c.asked.c_str()) != nullptr, c.found);
+        // Setting the asked key changes the one entry or adds a second.
+        config.set(qo_string(c.asked.c_str()), qo_string("2"));
+        EXPECT_EQ(entries(config).size(), c.found ? 1u : 2u);
+        EXPECT_STREQ(config.get_value(c.stored.c_str()), c.found ? "2" : "1");
+    }
+}
+
+TEST_F(Config, ManyKeysKeepTheirOrderAndTheLaterValue) {
+    std::string text;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        text += "key_" + std::to_string(i) + ",a" + std::to_string(i) + "\n";
+    }
+    // The same keys in capitals, every third one, each wins over the first.
+    for (int i = 0; i < count; i += 3) {
+        text += "KEY_" + std::to_string(i) + ",b" + std::to_string(i) + "\n";
+    }
+    qo_config config;
+    ASSERT_EQ(config.read_config_memory(text.data(), text.size(), "many.conf"), 1);
+    entry_list got = entries(config);
+    ASSERT_EQ(got.size(), (size_t)count);
+    for (int i = 0; i < count; ++i) {
+        const std::string value = (i % 3 == 0 ? "b" : "a") + std::to_string(i);
+        EXPECT_EQ(got[(size_t)(count - 1 - i)], std::make_pair("key_" + std::to_string(i), value));
+        EXPECT_STREQ(config.get_value(("Key_" + std::to_string(i)).c_str()), value.c_str());
+    }
+    EXPECT_EQ(config.find("key_3000"), nullptr);
+}
+
 TEST_F(Config, PathInTheAnsiCodePage) {
     write_host_file(m_dir.path(), u8"地図.conf", "map,x\n");
     std::string ansi = m_dir.path() + "/\x92\x6e\x90\x7d.conf";

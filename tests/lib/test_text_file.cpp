@@ -462,6 +462,32 @@ TEST_F(TextFile, LongConvertedLines) {
     EXPECT_EQ(got, (line_list{repeat("\x82\xa0", 0x100000 / 2), "z", END}));
 }
 
+TEST_F(TextFile, AsciiLinesComeAsTheConversionGivesThem) {
+    // Every ASCII value (bar the line ends and zero), and the first above it.
+    std::string ascii;
+    std::u16string wide;
+    for (int c = 1; c < 0x80; ++c) {
+        if (c != '\r' && c != '\n') {
+            ascii += (char)c;
+            wide += (char16_t)c;
+        }
+    }
+    EXPECT_EQ(lines(ascii + "\n" + ascii + "\xc2\x80\n", qo_text_file::UTF8),
+              (line_list{ascii, ascii + "\x80", END}));
+    EXPECT_EQ(lines("\xff\xfe" + utf16(wide + u"\n" + wide + u"\u0080\n", true), qo_text_file::UTF16_LE_BOM),
+              (line_list{ascii, ascii + "\x80", END}));
+    // Past the conversion buffer's maximum, an ASCII line is cut where the
+    // same line is with a character to convert after the cut.
+    const std::u16string a_lot(0x100000 + 1000, u'a');
+    line_list got =
+        lines("\xfe\xff" + utf16(a_lot + u"\n" + a_lot + u"\u3042\n", false), qo_text_file::UTF16_BE_BOM);
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_TRUE(got[0] && got[1]);
+    EXPECT_LE(got[0]->size(), (size_t)0x100000);
+    EXPECT_GE(got[0]->size(), (size_t)0x100000 - 2);
+    EXPECT_EQ(*got[0], *got[1]);
+}
+
 TEST_F(TextFile, OpenFailures) {
     {
         log_capture log;
