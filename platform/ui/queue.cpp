@@ -204,11 +204,15 @@ BOOL peek(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
-    if (take(msg, window, first, last, (remove & PM_REMOVE) != 0)) {
-        return TRUE;
+    bool removing = (remove & PM_REMOVE) != 0;
+    if (!take(msg, window, first, last, removing)) {
+        process_pending();
+        if (!take(msg, window, first, last, removing)) {
+            return FALSE;
+        }
     }
-    process_pending();
-    return take(msg, window, first, last, (remove & PM_REMOVE) != 0);
+    get_message_hooks(msg, removing);
+    return TRUE;
 }
 
 BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
@@ -218,6 +222,7 @@ BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
     }
     for (;;) {
         if (take(msg, window, first, last, true)) {
+            get_message_hooks(msg, true);
             return msg->message != WM_QUIT;
         }
         if (QCoreApplication::instance() == nullptr) {
@@ -247,6 +252,7 @@ void dispatch_in_own_loop() {
     size_t depth = own_loops().size();
     MSG m;
     while (own_loops().size() == depth && take(&m, nullptr, 0, 0, true)) {
+        get_message_hooks(&m, true);
         if (m.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(m.wParam));
             if (loop.window != nullptr) {

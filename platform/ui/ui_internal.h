@@ -148,7 +148,6 @@ struct ui_window {
     bool erase_pending = false;
     bool painting = false;
     QRect paint_rect;
-    std::vector<RECT> invalidated;
 };
 
 ui_window* find_window(HWND handle);
@@ -192,6 +191,9 @@ bool cbt_refuses_destruction(HWND window);
 void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
 void foreground_idle();
+// The WH_GETMESSAGE hooks, with the message about to be returned (`removed`:
+// taken off the queue); they may change it.
+void get_message_hooks(MSG* msg, bool removed);
 // Timers of a window that is gone go with it.
 void kill_window_timers(HWND window);
 // The WM_TIMER of the first timer that has fired whose window `wanted`

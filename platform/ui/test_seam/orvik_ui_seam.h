@@ -74,9 +74,9 @@ int orvik_test_live_windows();
 // pending painting is done: 0x00RRGGBB words, rows top-down.
 bool orvik_test_grab(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 
-// The rectangles passed to InvalidateRect for `window` since last asked (a
-// null rectangle is reported as the whole client area); recorded only once
-// orvik_test_init has run.
+// The rectangles of the update regions `window` was painted with since last
+// asked, once what is left to paint is done (the platform merges invalidated
+// rectangles into one region); seen only once orvik_test_init has run.
 std::vector<RECT> orvik_test_invalidated(HWND window);
 
 // Opens the system menu of `window` and chooses the item `id` through the

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <set>
 
 using namespace orvik_ui;
@@ -195,6 +196,26 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(g_cbt_hook, code, wparam, lparam);
 }
 
+std::map<HWND, std::vector<RECT>> g_painted;
+
+// Before a WM_PAINT reaches its window: the region it is about to paint.
+void record_paint(HWND window) {
+    RECT update;
+    if (GetUpdateRect(window, &update, FALSE)) {
+        g_painted[window].push_back(update);
+    }
+}
+
+HHOOK g_taken_hook = nullptr;
+
+LRESULT CALLBACK on_taken(int code, WPARAM removal, LPARAM lparam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lparam);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_PAINT) {
+        record_paint(msg->hwnd);
+    }
+    return CallNextHookEx(g_taken_hook, code, removal, lparam);
+}
+
 HHOOK g_sent_hook = nullptr;
 std::set<HWND> g_menus_seen;
 
@@ -202,6 +223,9 @@ std::set<HWND> g_menus_seen;
 // driven once, from inside that loop.
 LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == WM_PAINT) {
+        record_paint(sent->hwnd);  // UpdateWindow's
+    }
     if (code == HC_ACTION && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_MENU) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ui_window* w = window_of_widget(menu);
@@ -214,7 +238,7 @@ LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
 
 void shutdown_test_app() {
     set_hooks(nullptr);
-    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook}) {
+    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook, &g_taken_hook}) {
         if (*hook != nullptr) {
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;
@@ -315,6 +339,7 @@ void orvik_test_init() {
             atexit(shutdown_test_app);
         }
         g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &on_sent, nullptr, GetCurrentThreadId());
+        g_taken_hook = SetWindowsHookExW(WH_GETMESSAGE, &on_taken, nullptr, GetCurrentThreadId());
         g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
         g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
         g_hooks.save_file = answer_save_dialog;
@@ -460,9 +485,13 @@ bool orvik_test_grab(HWND handle, std::vector<uint32_t>& pixels, int& width, int
 }
 
 std::vector<RECT> orvik_test_invalidated(HWND handle) {
+    // What is left to paint is painted by the window's loop first.
+    wait_for_loop();
     std::vector<RECT> out;
-    if (ui_window* w = find_window(handle)) {
-        out.swap(w->invalidated);
+    auto at = g_painted.find(handle);
+    if (at != g_painted.end()) {
+        out.swap(at->second);
+        g_painted.erase(at);
     }
     return out;
 }
