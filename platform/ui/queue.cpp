@@ -336,6 +336,15 @@ void bind_queue_to_this_thread() {
                 wake();
             }
         });
+        // Inside the save dialog's loop the thread goes idle in Qt's wait,
+        // not in GetMessage: the idle hooks are called from there, as from
+        // the dialog manager's loop. (A menu's loop tells its owner with
+        // WM_ENTERIDLE instead.)
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, g_pump.load(), [] {
+            if (!own_loops().empty() && own_loops().back().filter_code == MSGF_DIALOGBOX && queue_empty()) {
+                foreground_idle();
+            }
+        });
     }
 }
 

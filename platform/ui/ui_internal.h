@@ -347,14 +347,6 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
-// Test seam hooks.
-struct test_hooks {
-    // Answers a save-file dialog in its place: (title, initial name) in, the
-    // chosen path out (CP932); false cancels.
-    std::function<bool(const std::string&, const std::string&, std::string&)> save_file;
-};
-test_hooks* hooks();  // null outside tests
-void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
 // A message box's sound for its icon type: the system's own, not a
