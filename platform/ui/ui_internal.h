@@ -263,7 +263,8 @@ void give_back_focus(const covered_focus& covered);
 // leave; meanwhile the thread's messages are dispatched from inside it, each
 // first passed to the message filter hooks with `filter_code`. WM_QUIT
 // closes `window`. A menu's `owner` is sent WM_ENTERIDLE each time the
-// loop has nothing left.
+// loop has nothing left; inside the save dialog's (MSGF_DIALOGBOX) the
+// WH_FOREGROUNDIDLE hooks are called as the thread is about to wait.
 void enter_own_loop(int filter_code, QWidget* window, HWND owner = nullptr);
 void leave_own_loop();
 // Something for the queue to look at has come (a timer fired, a region was
