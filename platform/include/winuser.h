@@ -179,6 +179,7 @@ extern "C" {
 
 // Hooks
 #define WH_MSGFILTER (-1)
+#define WH_GETMESSAGE 3
 #define WH_CALLWNDPROC 4
 #define WH_CBT 5
 #define WH_FOREGROUNDIDLE 11
@@ -431,7 +432,9 @@ int WINAPI GetClassNameW(HWND window, LPWSTR name, int size);
 BOOL WINAPI SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
 
 // Hooks of the calling thread only: WH_MSGFILTER, WH_CBT's HCBT_ACTIVATE and
-// HCBT_DESTROYWND, WH_CALLWNDPROC (messages sent, before their procedure), and
+// HCBT_DESTROYWND, WH_CALLWNDPROC (messages sent, before their procedure),
+// WH_GETMESSAGE (a message GetMessage or PeekMessage is about to return,
+// wParam PM_REMOVE or not, the MSG the hook's to change) and
 // WH_FOREGROUNDIDLE (the thread is about to wait, nothing queued)
 HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
 HHOOK WINAPI SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE module, DWORD thread);
@@ -490,6 +493,8 @@ int WINAPI GetWindowTextLengthW(HWND window);
 
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI UpdateWindow(HWND window);
+// The smallest rectangle around the update region, in client coordinates.
+BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);

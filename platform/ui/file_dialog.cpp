@@ -106,14 +106,6 @@ BOOL save_file_name(Ofn* ofn) {
     using text = decltype(ofn->lpstrFile);
     QString title = ofn->lpstrTitle != nullptr ? text_of(ofn->lpstrTitle) : QString();
     QString initial = ofn->lpstrFile != nullptr ? text_of(ofn->lpstrFile) : QString();
-    if (test_hooks* h = hooks()) {
-        if (h->save_file) {
-            std::string chosen;
-            return h->save_file(to_ansi(title), to_ansi(initial), chosen)
-                       ? hand_back(ofn, units_of(from_ansi(chosen.c_str()), text()))
-                       : FALSE;
-        }
-    }
 
     covered_focus covered = remember_focus(ofn->hwndOwner);
     ui_window* owner = find_window(ofn->hwndOwner);

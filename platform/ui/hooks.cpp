@@ -1,8 +1,9 @@
 // Hooks of the GUI thread: WH_MSGFILTER (called with the filter codes by the
 // modal loops), WH_CBT (HCBT_ACTIVATE before a window is activated,
-// HCBT_DESTROYWND before one is destroyed) and
-// WH_FOREGROUNDIDLE (GetMessage is about to wait with nothing queued) and
-// WH_CALLWNDPROC (a sent message, before its procedure has it). The
+// HCBT_DESTROYWND before one is destroyed),
+// WH_FOREGROUNDIDLE (GetMessage is about to wait with nothing queued),
+// WH_CALLWNDPROC (a sent message, before its procedure has it) and
+// WH_GETMESSAGE (a message taken or looked at, before the caller has it). The
 // newest hook of a kind is called first and passes on with CallNextHookEx.
 #include "ui_internal.h"
 
@@ -36,7 +37,8 @@ uintptr_t g_next_hook = 0x40010;
 
 HHOOK add_hook(int id, HOOKPROC proc, HINSTANCE module, DWORD thread) {
     // Only the calling thread's hooks: system-wide ones need a module.
-    if ((id != WH_MSGFILTER && id != WH_CBT && id != WH_FOREGROUNDIDLE && id != WH_CALLWNDPROC) ||
+    if ((id != WH_MSGFILTER && id != WH_CBT && id != WH_FOREGROUNDIDLE && id != WH_CALLWNDPROC &&
+         id != WH_GETMESSAGE) ||
         proc == nullptr || module != nullptr || thread != GetCurrentThreadId()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -122,6 +124,11 @@ void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 void foreground_idle() {
     call_from(WH_FOREGROUNDIDLE, nullptr, HC_ACTION, 0, 0);
+}
+
+void get_message_hooks(MSG* msg, bool removed) {
+    call_from(WH_GETMESSAGE, nullptr, HC_ACTION, removed ? PM_REMOVE : PM_NOREMOVE,
+              reinterpret_cast<LPARAM>(msg));
 }
 
 }  // namespace orvik_ui

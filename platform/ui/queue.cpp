@@ -204,11 +204,15 @@ BOOL peek(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
-    if (take(msg, window, first, last, (remove & PM_REMOVE) != 0)) {
-        return TRUE;
+    bool removing = (remove & PM_REMOVE) != 0;
+    if (!take(msg, window, first, last, removing)) {
+        process_pending();
+        if (!take(msg, window, first, last, removing)) {
+            return FALSE;
+        }
     }
-    process_pending();
-    return take(msg, window, first, last, (remove & PM_REMOVE) != 0);
+    get_message_hooks(msg, removing);
+    return TRUE;
 }
 
 BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
@@ -218,6 +222,7 @@ BOOL get(LPMSG msg, HWND window, UINT first, UINT last) {
     }
     for (;;) {
         if (take(msg, window, first, last, true)) {
+            get_message_hooks(msg, true);
             return msg->message != WM_QUIT;
         }
         if (QCoreApplication::instance() == nullptr) {
@@ -247,6 +252,7 @@ void dispatch_in_own_loop() {
     size_t depth = own_loops().size();
     MSG m;
     while (own_loops().size() == depth && take(&m, nullptr, 0, 0, true)) {
+        get_message_hooks(&m, true);
         if (m.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(m.wParam));
             if (loop.window != nullptr) {
@@ -328,6 +334,15 @@ void bind_queue_to_this_thread() {
         QObject::connect(d, &QAbstractEventDispatcher::awake, g_pump.load(), [] {
             if (g_remote_post.exchange(false)) {
                 wake();
+            }
+        });
+        // Inside the save dialog's loop the thread goes idle in Qt's wait,
+        // not in GetMessage: the idle hooks are called from there, as from
+        // the dialog manager's loop. (A menu's loop tells its owner with
+        // WM_ENTERIDLE instead.)
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, g_pump.load(), [] {
+            if (!own_loops().empty() && own_loops().back().filter_code == MSGF_DIALOGBOX && queue_empty()) {
+                foreground_idle();
             }
         });
     }

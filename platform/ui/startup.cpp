@@ -1,5 +1,4 @@
-// Start-up of the window layer: the bell, the input filter, the focus marks;
-// the test seam's hooks.
+// Start-up of the window layer: the bell, the input filter, the focus marks.
 #include "ui_internal.h"
 
 #include "orvik_platform.h"
@@ -10,7 +9,6 @@ namespace orvik_ui {
 
 namespace {
 
-test_hooks* g_hooks = nullptr;
 int g_beeps = 0;
 
 void ring_bell(UINT) {
@@ -22,9 +20,6 @@ void ring_bell(UINT) {
 
 }  // namespace
 
-test_hooks* hooks() {
-    return g_hooks;
-}
 int take_beep_count() {
     int n = g_beeps;
     g_beeps = 0;
@@ -35,10 +30,6 @@ void ring_box_sound(UINT) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         QApplication::beep();
     }
-}
-
-void set_hooks(test_hooks* h) {
-    g_hooks = h;
 }
 
 void startup() {

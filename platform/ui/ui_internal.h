@@ -148,7 +148,6 @@ struct ui_window {
     bool erase_pending = false;
     bool painting = false;
     QRect paint_rect;
-    std::vector<RECT> invalidated;
 };
 
 ui_window* find_window(HWND handle);
@@ -192,6 +191,9 @@ bool cbt_refuses_destruction(HWND window);
 void call_window_proc_hooks(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The WH_FOREGROUNDIDLE hooks: GetMessage has nothing and is about to wait.
 void foreground_idle();
+// The WH_GETMESSAGE hooks, with the message about to be returned (`removed`:
+// taken off the queue); they may change it.
+void get_message_hooks(MSG* msg, bool removed);
 // Timers of a window that is gone go with it.
 void kill_window_timers(HWND window);
 // The WM_TIMER of the first timer that has fired whose window `wanted`
@@ -261,7 +263,8 @@ void give_back_focus(const covered_focus& covered);
 // leave; meanwhile the thread's messages are dispatched from inside it, each
 // first passed to the message filter hooks with `filter_code`. WM_QUIT
 // closes `window`. A menu's `owner` is sent WM_ENTERIDLE each time the
-// loop has nothing left.
+// loop has nothing left; inside the save dialog's (MSGF_DIALOGBOX) the
+// WH_FOREGROUNDIDLE hooks are called as the thread is about to wait.
 void enter_own_loop(int filter_code, QWidget* window, HWND owner = nullptr);
 void leave_own_loop();
 // Something for the queue to look at has come (a timer fired, a region was
@@ -345,14 +348,6 @@ MSG key_message(HWND target, UINT vk, const QKeyEvent* e);
 // The button of `dialog` whose text marks `c` as its mnemonic, null for none.
 ui_window* mnemonic_button(ui_window* dialog, UINT c);
 
-// Test seam hooks.
-struct test_hooks {
-    // Answers a save-file dialog in its place: (title, initial name) in, the
-    // chosen path out (CP932); false cancels.
-    std::function<bool(const std::string&, const std::string&, std::string&)> save_file;
-};
-test_hooks* hooks();  // null outside tests
-void set_hooks(test_hooks* h);
 // Times the bell rang since last asked.
 int take_beep_count();
 // A message box's sound for its icon type: the system's own, not a

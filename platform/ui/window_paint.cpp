@@ -30,6 +30,30 @@ std::map<HDC, live_paint>& live_paints() {
     return *paints;
 }
 
+// WM_ERASEBKGND with a context over the back buffer clipped to `clip`; once
+// sent, BeginPaint sends it no more.
+void erase_background(ui_window* w, const QRect& clip) {
+    std::shared_ptr<QImage> surface = w->back;
+    if (surface == nullptr || surface->isNull()) {
+        return;
+    }
+    HDC dc = orvik_create_surface_dc(reinterpret_cast<uint32_t*>(surface->bits()), surface->width(),
+                                     surface->height(), static_cast<int>(surface->bytesPerLine() / 4));
+    if (dc == nullptr) {
+        return;
+    }
+    RECT r = rect_of(clip);
+    orvik_set_clip_rect(dc, &r);
+    HWND handle = w->handle;
+    w->erase_pending = false;
+    SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    DeleteDC(dc);
+    ui_window* again = find_window(handle);
+    if (again != nullptr && again->widget != nullptr) {
+        again->widget->update(clip);
+    }
+}
+
 }  // namespace
 
 void resize_back_buffer(ui_window* w) {
@@ -154,11 +178,6 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
         return FALSE;
     }
     QRect client = client_rect(w);
-    // Kept for the test seam only: the program would otherwise collect one
-    // rectangle per move for as long as it runs.
-    if (hooks() != nullptr) {
-        w->invalidated.push_back(rect != nullptr ? *rect : rect_of(client));
-    }
     if (w->kind != window_kind::dialog) {
         w->widget->update();
         return TRUE;
@@ -184,6 +203,24 @@ BOOL WINAPI UpdateWindow(HWND handle) {
     // Past the queue: WM_PAINT goes to the procedure at once.
     if (w->kind == window_kind::dialog && !w->update.isEmpty() && w->widget->isVisible()) {
         SendMessageA(handle, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND handle, LPRECT rect, BOOL erase) {
+    ui_window* w = find_window(handle);
+    // A control's looks are the toolkit's: it keeps no update region of ours.
+    QRect r = w != nullptr && w->kind == window_kind::dialog && w->widget != nullptr
+                  ? w->update.boundingRect() & client_rect(w)
+                  : QRect();
+    if (rect != nullptr) {
+        *rect = r.isEmpty() ? RECT{0, 0, 0, 0} : rect_of(r);
+    }
+    if (r.isEmpty()) {
+        return FALSE;
+    }
+    if (erase && w->erase_pending) {
+        erase_background(w, r);
     }
     return TRUE;
 }

@@ -1,5 +1,6 @@
-// The save-file dialog's answers as the caller sees them: the path and its
-// offsets, a buffer too small for the path, a cancel.
+// The save-file dialog's answers as the caller sees them: the full path of the
+// name typed and its offsets, a buffer too small for it, a cancel, the
+// question before a file is replaced.
 #include "ui_fixture.h"
 // Linux only: the save dialog of our layer is Qt's, whose widgets and translations these checks read.
 #ifndef _WIN32
@@ -13,7 +14,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "temp_dir.h"
+
 #include <cstring>
+#include <filesystem>
 
 namespace orvik_ui {
 // The layer's own call, made by the program's entry point.
@@ -46,6 +50,12 @@ protected:
     char m_path[64];
 };
 
+// Where a name typed without a folder goes: the folder the dialog opened in,
+// the current one when the caller names none.
+std::string in_current_folder(const std::string& name) {
+    return std::filesystem::current_path().string() + "/" + name;
+}
+
 TEST_F(file_dialog_test, GivesThePathWithTheOffsetsOfItsNameAndExtension) {
     std::string initial;
     orvik_test_on_next_save_dialog([&](const std::string&, const std::string& shown, std::string& chosen) {
@@ -67,9 +77,13 @@ TEST_F(file_dialog_test, GivesThePathWithTheOffsetsOfItsNameAndExtension) {
 
 TEST_F(file_dialog_test, APathWithoutExtensionPointsTheExtensionAtItsEnd) {
     answer("dir.d/name");
+    char path[MAX_PATH] = "";
+    m_ofn.lpstrFile = path;
+    m_ofn.nMaxFile = sizeof path;
     ASSERT_TRUE(GetSaveFileNameA(&m_ofn));
-    EXPECT_STREQ("name", m_path + m_ofn.nFileOffset);
-    EXPECT_STREQ("", m_path + m_ofn.nFileExtension);
+    EXPECT_EQ(in_current_folder("dir.d/name"), path) << "the full path, as the system's dialog gives it";
+    EXPECT_STREQ("name", path + m_ofn.nFileOffset);
+    EXPECT_STREQ("", path + m_ofn.nFileExtension);
 }
 
 TEST_F(file_dialog_test, ABufferTooSmallGetsTheSizeNeededInItsFirstTwoBytes) {
@@ -79,7 +93,7 @@ TEST_F(file_dialog_test, ABufferTooSmallGetsTheSizeNeededInItsFirstTwoBytes) {
     EXPECT_EQ(DWORD(FNERR_BUFFERTOOSMALL), CommDlgExtendedError());
     WORD need = 0;
     memcpy(&need, m_path, sizeof need);
-    EXPECT_EQ(101, need);
+    EXPECT_EQ(in_current_folder(longer).size() + 1, need);
 }
 
 TEST_F(file_dialog_test, ACancelIsNoErrorAndAWrongSizeIsOne) {
@@ -122,12 +136,46 @@ TEST_F(file_dialog_test, TheWideCallTakesAndGivesUtf16) {
     EXPECT_EQ(std::u16string(u"txt"), std::u16string(path + ofn.nFileExtension));
     EXPECT_EQ(std::u16string(u"ドライ"), std::u16string(name)) << "cut to the title buffer's 4 units";
 
-    answer(std::string(64, 'a'));
+    std::string longer(64, 'a');
+    answer(longer);
     EXPECT_FALSE(GetSaveFileNameW(&ofn));
     EXPECT_EQ(DWORD(FNERR_BUFFERTOOSMALL), CommDlgExtendedError());
     WORD need = 0;
     memcpy(&need, path, sizeof need);
-    EXPECT_EQ(65, need);
+    EXPECT_EQ(in_current_folder(longer).size() + 1, need) << "ASCII: as many units as bytes";
+}
+
+// A file that is there already: the dialog asks before it gives the name
+// back, when the caller wants it to.
+TEST_F(file_dialog_test, AFileThereAlreadyIsReplacedOnlyAfterTheDialogAsks) {
+    struct replace_case {
+        const char* name;
+        DWORD flags;
+        size_t questions;
+    };
+    const replace_case cases[] = {
+        {"asked", OFN_OVERWRITEPROMPT, 1},
+        {"not asked", 0, 0},
+    };
+    temp_dir dir;
+    std::string kept = dir.file("kept.txt");
+    write_file(kept, "x");
+    for (const replace_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvik_test_message_boxes();
+        char path[MAX_PATH] = "";
+        m_ofn.lpstrFile = path;
+        m_ofn.nMaxFile = sizeof path;
+        m_ofn.Flags = c.flags;
+        answer(kept);
+        ASSERT_TRUE(GetSaveFileNameA(&m_ofn)) << "the seam answers Yes";
+        EXPECT_EQ(kept, path);
+        std::vector<std::pair<std::string, std::string>> boxes = orvik_test_message_boxes();
+        ASSERT_EQ(c.questions, boxes.size());
+        if (!boxes.empty()) {
+            EXPECT_NE(std::string::npos, boxes[0].second.find("kept.txt")) << boxes[0].second;
+        }
+    }
 }
 
 // How many of the toolkit's own save dialog's labels and buttons show kana or kanji.

@@ -1,7 +1,8 @@
 // While the system menu runs a loop of its own, the thread's messages keep
 // flowing: posted messages and timers are dispatched, each passed first to
 // the MSGF_MENU filter, and the menu's keys reach the filter as the keys of
-// the window that has the focus.
+// the window that has the focus. The save dialog's loop dispatches them too,
+// and calls the idle hooks.
 #include "ui_fixture.h"
 // Linux only: Qt's own event loops and our save dialog.
 #ifndef _WIN32
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 
 #include <thread>
 
@@ -124,6 +126,35 @@ TEST_F(own_loops_test, TheSaveDialogKeepsDispatchingTheThreadsMessages) {
             was_filtered |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_COMMAND;
         }
         EXPECT_TRUE(was_filtered) << "after the dialog's filter";
+    });
+}
+
+HHOOK g_idle = nullptr;
+int g_idle_in_dialog = 0;  // idle calls while the save dialog was the modal window
+
+LRESULT CALLBACK idle_in_dialog(int code, WPARAM wparam, LPARAM lparam) {
+    g_idle_in_dialog += qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+    return CallNextHookEx(g_idle, code, wparam, lparam);
+}
+
+// The thread goes idle inside the save dialog's loop as in the dialog
+// manager's: the WH_FOREGROUNDIDLE hooks hear of it.
+TEST_F(own_loops_test, TheSaveDialogsLoopCallsTheIdleHooks) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        g_idle_in_dialog = 0;
+        g_idle = SetWindowsHookExW(WH_FOREGROUNDIDLE, &idle_in_dialog, nullptr, GetCurrentThreadId());
+        ASSERT_NE(g_idle, nullptr);
+        char name[MAX_PATH] = "";
+        OPENFILENAMEA ofn = {};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = h;
+        ofn.lpstrFile = name;
+        ofn.nMaxFile = sizeof name;
+        EXPECT_FALSE(GetSaveFileNameA(&ofn)) << "no answer queued: cancelled";
+        UnhookWindowsHookEx(g_idle);
+        g_idle = nullptr;
+        EXPECT_GT(g_idle_in_dialog, 0);
     });
 }
 

@@ -1,7 +1,9 @@
 // Hooks of the thread: WH_FOREGROUNDIDLE is called when it is about to wait
 // for input with nothing queued; WH_CBT's HCBT_DESTROYWND before a window is
 // destroyed, which the hook can refuse; WH_CALLWNDPROC before a sent message
-// reaches its procedure, the menu loop's WM_ENTERIDLE to its window among them.
+// reaches its procedure, the menu loop's WM_ENTERIDLE to its window among them;
+// WH_GETMESSAGE with each message GetMessage or PeekMessage returns, which it
+// may change, a WM_PAINT among them while GetUpdateRect still gives its region.
 #include "ui_fixture.h"
 
 #include <vector>
@@ -173,6 +175,107 @@ TEST_F(thread_hooks_test, TheMenuLoopTellsItsWindowOfItsIdleState) {
             }
         });
         EXPECT_TRUE(idle_seen) << "WM_ENTERIDLE (MSGF_MENU) to the window whose menu is open";
+    });
+}
+
+struct taken_seen {
+    HWND window;
+    UINT message;
+    WPARAM removal;
+    LPARAM lparam;
+    RECT update;  // GetUpdateRect's for a WM_PAINT
+};
+std::vector<taken_seen> g_taken;
+HHOOK g_taken_hook = nullptr;
+
+// Records the probes and paints returned; a probe taken off the queue reaches
+// the caller with its lParam raised by 100.
+LRESULT CALLBACK record_taken(int code, WPARAM removal, LPARAM lparam) {
+    auto* m = reinterpret_cast<MSG*>(lparam);
+    if (code == HC_ACTION && (m->message == kProbeMessage || m->message == WM_PAINT)) {
+        taken_seen seen = {m->hwnd, m->message, removal, m->lParam, {0, 0, 0, 0}};
+        if (m->message == WM_PAINT) {
+            GetUpdateRect(m->hwnd, &seen.update, FALSE);
+        } else if (removal == PM_REMOVE) {
+            m->lParam += 100;
+        }
+        g_taken.push_back(seen);
+    }
+    return CallNextHookEx(g_taken_hook, code, removal, lparam);
+}
+
+TEST_F(thread_hooks_test, GetMessageHooksSeeEachMessageReturnedAndMayChangeIt) {
+    HWND other = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &counting_proc, 0);
+    ASSERT_NE(other, nullptr);
+    g_taken.clear();
+    g_taken_hook = SetWindowsHookExW(WH_GETMESSAGE, &record_taken, nullptr, GetCurrentThreadId());
+    ASSERT_NE(g_taken_hook, nullptr);
+    ASSERT_TRUE(PostMessageW(other, kProbeMessage, 1, 2));
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, other, kProbeMessage, kProbeMessage, PM_NOREMOVE));
+    EXPECT_EQ(m.lParam, 2) << "looked at only: left as it was";
+    ASSERT_EQ(GetMessageW(&m, other, kProbeMessage, kProbeMessage), TRUE);
+    EXPECT_EQ(m.lParam, 102) << "the caller gets what the hook made of it";
+    EXPECT_FALSE(PeekMessageW(&m, other, kProbeMessage, kProbeMessage, PM_REMOVE)) << "nothing left";
+    ASSERT_TRUE(PostMessageW(other, kProbeMessage, 3, 4));
+    ASSERT_TRUE(PeekMessageW(&m, other, kProbeMessage, kProbeMessage, PM_REMOVE));
+    EXPECT_EQ(m.lParam, 104);
+    UnhookWindowsHookEx(g_taken_hook);
+    g_taken_hook = nullptr;
+    std::vector<std::pair<WPARAM, LPARAM>> seen;
+    for (const taken_seen& t : g_taken) {
+        if (t.message == kProbeMessage) {
+            EXPECT_EQ(t.window, other);
+            seen.emplace_back(t.removal, t.lparam);
+        }
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<WPARAM, LPARAM>>{{PM_NOREMOVE, 2}, {PM_REMOVE, 2}, {PM_REMOVE, 4}}));
+    DestroyWindow(other);
+}
+
+// Two rectangles invalidated: GetUpdateRect gives the smallest rectangle
+// around both until the window's loop has painted them, and the hook sees
+// that WM_PAINT before its window does.
+TEST_F(thread_hooks_test, TheUpdateRectangleHoldsUntilTheLoopPaintsIt) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        RECT before = {0, 0, 0, 0};
+        RECT update = {0, 0, 0, 0};
+        BOOL pending = FALSE;
+        on_window_thread(h, [&] {
+            g_taken.clear();
+            pending = GetUpdateRect(h, &before, FALSE);
+            g_taken_hook = SetWindowsHookExW(WH_GETMESSAGE, &record_taken, nullptr, GetCurrentThreadId());
+            ASSERT_NE(g_taken_hook, nullptr);
+            RECT a = {10, 12, 20, 22};
+            RECT b = {30, 16, 41, 26};
+            InvalidateRect(h, &a, FALSE);
+            InvalidateRect(h, &b, FALSE);
+            EXPECT_TRUE(GetUpdateRect(h, &update, FALSE));
+        });
+        EXPECT_FALSE(pending) << "nothing to paint once the dialog is shown: " << before.left << ","
+                              << before.top << "," << before.right << "," << before.bottom;
+        RECT around = {10, 12, 41, 26};
+        EXPECT_TRUE(EqualRect(&update, &around))
+            << update.left << "," << update.top << "," << update.right << "," << update.bottom;
+        orvik_test_process_events();
+        RECT after = {1, 1, 1, 1};
+        on_window_thread(h, [&] {
+            pending = GetUpdateRect(h, &after, FALSE);
+            UnhookWindowsHookEx(g_taken_hook);
+            g_taken_hook = nullptr;
+        });
+        EXPECT_FALSE(pending) << "painted";
+        EXPECT_TRUE(IsRectEmpty(&after));
+        std::vector<RECT> painted;
+        for (const taken_seen& t : g_taken) {
+            if (t.message == WM_PAINT && t.window == h && t.removal == PM_REMOVE) {
+                painted.push_back(t.update);
+            }
+        }
+        ASSERT_EQ(painted.size(), 1u);
+        EXPECT_TRUE(EqualRect(&painted[0], &around));
     });
 }
 

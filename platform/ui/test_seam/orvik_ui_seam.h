@@ -74,9 +74,9 @@ int orvik_test_live_windows();
 // pending painting is done: 0x00RRGGBB words, rows top-down.
 bool orvik_test_grab(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 
-// The rectangles passed to InvalidateRect for `window` since last asked (a
-// null rectangle is reported as the whole client area); recorded only once
-// orvik_test_init has run.
+// The rectangles of the update regions `window` was painted with since last
+// asked, once what is left to paint is done (the platform merges invalidated
+// rectangles into one region); seen only once orvik_test_init has run.
 std::vector<RECT> orvik_test_invalidated(HWND window);
 
 // Opens the system menu of `window` and chooses the item `id` through the
@@ -93,15 +93,16 @@ UINT orvik_test_menu_selection();
 // Message boxes shown since last asked: (caption, text).
 std::vector<std::pair<std::string, std::string>> orvik_test_message_boxes();
 
-// Save-file dialogs (GetSaveFileNameA) are answered in the dialog's place by
-// the next answer queued here, which gets the dialog's title and initial name
-// and gives the chosen path (CP932), or returns false to cancel. With no
-// answer queued the dialog is cancelled.
+// A save-file dialog (GetSaveFileNameA/W), once open, is answered from
+// outside by the next answer queued here, which gets the dialog's title and
+// the name it shows and gives the name to type into it (CP932), or returns
+// false to cancel. The dialog gives back the full path of what was typed.
+// With no answer queued the dialog is cancelled. A question the dialog asks
+// (whether to replace a file) is recorded as a message box and answered Yes.
 void orvik_test_on_next_save_dialog(
     std::function<bool(const std::string& title, const std::string& initial, std::string& path)> answer);
-// Our layer only: the next save-file dialog is the real one, `inside` runs in
-// its loop once it is open and the dialog is then cancelled. Call it just
-// before the call that opens the dialog.
+// Our layer only: `inside` runs in the next save-file dialog's loop once it
+// is open, in place of an answer, and the dialog is then cancelled.
 void orvik_test_inside_next_save_dialog(std::function<void()> inside);
 // Titles of the save-file dialogs asked for since last asked.
 std::vector<std::string> orvik_test_save_dialogs();

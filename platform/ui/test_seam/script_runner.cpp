@@ -152,7 +152,9 @@ void start_script(HWND window, std::function<void(HWND)> run, std::function<void
 
 void wait_for_loop() {
     script* s = g_running;
-    if (s == nullptr || s->loop == nullptr || orvik_ui::queue_empty() || !IsWindowVisible(s->window)) {
+    // Painting left is the loop's to do as much as what is queued.
+    bool idle = orvik_ui::queue_empty() && orvik_ui::window_to_paint([](HWND) { return true; }) == nullptr;
+    if (s == nullptr || s->loop == nullptr || idle || !IsWindowVisible(s->window)) {
         return;
     }
     s->waiting = true;

@@ -16,9 +16,9 @@ namespace orvik_test_seam {
 // waits for its loop to be idle: for the thread to go idle while `window` is
 // the innermost modal window.
 void start_script(HWND window, std::function<void(HWND)> script, std::function<void(HWND)> after);
-// From inside a script: waits until its loop has nothing queued. Returns at
-// once outside a script, when nothing is queued, or when the script's window
-// is hidden (no loop of its own runs for it any more).
+// From inside a script: waits until its loop has nothing queued nor left to
+// paint. Returns at once outside a script, when there is nothing, or when the
+// script's window is hidden (no loop of its own runs for it any more).
 void wait_for_loop();
 // From inside a script: waits until its loop is idle again, whatever is
 // queued now (a menu the input closed may still have to act).

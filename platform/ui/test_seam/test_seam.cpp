@@ -8,14 +8,17 @@
 #include <QPushButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <set>
 
 using namespace orvik_ui;
@@ -40,7 +43,6 @@ std::vector<UINT> g_dialogs;
 const orvik_test_framework_calls* g_framework = nullptr;
 UINT g_menu_choice = 0;
 bool g_menu_choice_found = false;
-test_hooks g_hooks;
 std::deque<std::function<bool(const std::string&, const std::string&, std::string&)>> g_save_answers;
 std::vector<std::string> g_save_dialogs;
 
@@ -148,14 +150,83 @@ void menu_shown(QMenu* menu) {
     }
 }
 
-bool answer_save_dialog(const std::string& title, const std::string& initial, std::string& path) {
+std::function<void()> g_inside_save_dialog;
+
+// The toolkit's dialog, answered from outside as a user would: the name
+// typed into its file name box and the dialog accepted, else cancelled. It
+// gives back the full path of what was typed, as the system's does.
+void answer_save_dialog(QPointer<QFileDialog> dialog) {
+    if (dialog == nullptr) {
+        return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    std::string title = to_ansi(dialog->windowTitle());
     g_save_dialogs.push_back(title);
-    if (g_save_answers.empty()) {
+    if (g_inside_save_dialog) {
+        auto inside = std::move(g_inside_save_dialog);
+        g_inside_save_dialog = nullptr;
+        inside();
+    } else if (!g_save_answers.empty()) {
+        auto answer = std::move(g_save_answers.front());
+        g_save_answers.pop_front();
+        std::string path;
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* save = buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (name != nullptr && answer(title, to_ansi(name->text()), path) && save != nullptr) {
+            name->setText(from_ansi(path.c_str()));
+            // Enabled once the dialog takes the name as one it can save to.
+            save->click();
+        }
+    }
+    // Cancelled, or the dialog did not take the name: never left open.
+    if (dialog != nullptr && dialog->isVisible()) {
+        dialog->reject();
+    }
+}
+
+// A question the toolkit's dialog asks (whether to replace a file): recorded
+// as a message box and answered with its first button, Yes, as the system's
+// box is.
+void answer_toolkit_box(QPointer<QMessageBox> box) {
+    if (box == nullptr) {
+        return;
+    }
+    g_boxes.emplace_back(to_ansi(box->windowTitle()), to_ansi(box->text()));
+    QAbstractButton* yes = box->button(QMessageBox::Yes);
+    if (yes != nullptr) {
+        yes->click();
+    }
+    if (box != nullptr && box->isVisible()) {
+        box->reject();
+    }
+}
+
+// The toolkit's own modal windows the save dialog opens, each answered once
+// from a turn of its loop; true while one is open.
+bool toolkit_modal_idle() {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (box != nullptr && qobject_cast<QFileDialog*>(box->parentWidget()) == nullptr) {
+        box = nullptr;
+    }
+    if (box == nullptr && dialog == nullptr) {
         return false;
     }
-    auto answer = std::move(g_save_answers.front());
-    g_save_answers.pop_front();
-    return answer(title, initial, path);
+    const char* seen = "orvik_test_seen";
+    if (!modal->property(seen).toBool()) {
+        modal->setProperty(seen, true);
+        if (box != nullptr) {
+            QMetaObject::invokeMethod(
+                box, [guarded = QPointer<QMessageBox>(box)] { answer_toolkit_box(guarded); },
+                Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                dialog, [guarded = QPointer<QFileDialog>(dialog)] { answer_save_dialog(guarded); },
+                Qt::QueuedConnection);
+        }
+    }
+    return true;
 }
 
 HHOOK g_idle_hook = nullptr;
@@ -171,6 +242,10 @@ std::set<HWND> g_modals_seen;
 // with nothing queued (it yielded to what a closed menu does) is resumed at
 // the next look.
 LRESULT CALLBACK on_idle(int code, WPARAM wparam, LPARAM lparam) {
+    // The save dialog's loop: the scripts waiting outside it wait on.
+    if (toolkit_modal_idle()) {
+        return CallNextHookEx(g_idle_hook, code, wparam, lparam);
+    }
     HWND innermost = modal_stack().empty() ? nullptr : modal_stack().back();
     ui_window* w = find_window(innermost);
     if (w != nullptr && g_modals_seen.insert(innermost).second) {
@@ -195,6 +270,26 @@ LRESULT CALLBACK on_cbt(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(g_cbt_hook, code, wparam, lparam);
 }
 
+std::map<HWND, std::vector<RECT>> g_painted;
+
+// Before a WM_PAINT reaches its window: the region it is about to paint.
+void record_paint(HWND window) {
+    RECT update;
+    if (GetUpdateRect(window, &update, FALSE)) {
+        g_painted[window].push_back(update);
+    }
+}
+
+HHOOK g_taken_hook = nullptr;
+
+LRESULT CALLBACK on_taken(int code, WPARAM removal, LPARAM lparam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lparam);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_PAINT) {
+        record_paint(msg->hwnd);
+    }
+    return CallNextHookEx(g_taken_hook, code, removal, lparam);
+}
+
 HHOOK g_sent_hook = nullptr;
 std::set<HWND> g_menus_seen;
 
@@ -202,6 +297,9 @@ std::set<HWND> g_menus_seen;
 // driven once, from inside that loop.
 LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && sent->message == WM_PAINT) {
+        record_paint(sent->hwnd);  // UpdateWindow's
+    }
     if (code == HC_ACTION && sent->message == WM_ENTERIDLE && sent->wParam == MSGF_MENU) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ui_window* w = window_of_widget(menu);
@@ -213,8 +311,7 @@ LRESULT CALLBACK on_sent(int code, WPARAM wparam, LPARAM lparam) {
 }
 
 void shutdown_test_app() {
-    set_hooks(nullptr);
-    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook}) {
+    for (HHOOK* hook : {&g_idle_hook, &g_cbt_hook, &g_sent_hook, &g_taken_hook}) {
         if (*hook != nullptr) {
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;
@@ -315,10 +412,9 @@ void orvik_test_init() {
             atexit(shutdown_test_app);
         }
         g_sent_hook = SetWindowsHookExW(WH_CALLWNDPROC, &on_sent, nullptr, GetCurrentThreadId());
+        g_taken_hook = SetWindowsHookExW(WH_GETMESSAGE, &on_taken, nullptr, GetCurrentThreadId());
         g_idle_hook = SetWindowsHookExW(WH_FOREGROUNDIDLE, &on_idle, nullptr, GetCurrentThreadId());
         g_cbt_hook = SetWindowsHookExW(WH_CBT, &on_cbt, nullptr, GetCurrentThreadId());
-        g_hooks.save_file = answer_save_dialog;
-        set_hooks(&g_hooks);
         g_initialised = true;
     }
     startup();
@@ -460,9 +556,13 @@ bool orvik_test_grab(HWND handle, std::vector<uint32_t>& pixels, int& width, int
 }
 
 std::vector<RECT> orvik_test_invalidated(HWND handle) {
+    // What is left to paint is painted by the window's loop first.
+    wait_for_loop();
     std::vector<RECT> out;
-    if (ui_window* w = find_window(handle)) {
-        out.swap(w->invalidated);
+    auto at = g_painted.find(handle);
+    if (at != g_painted.end()) {
+        out.swap(at->second);
+        g_painted.erase(at);
     }
     return out;
 }
@@ -510,19 +610,7 @@ void orvik_test_on_next_save_dialog(
 }
 
 void orvik_test_inside_next_save_dialog(std::function<void()> inside) {
-    // The real dialog this once; the first turn of its loop runs `inside`.
-    g_hooks.save_file = nullptr;
-    QTimer::singleShot(0, [inside]() {
-        g_hooks.save_file = answer_save_dialog;
-        if (inside) {
-            inside();
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
-                dialog->reject();
-            }
-        }
-    });
+    g_inside_save_dialog = inside ? std::move(inside) : [] {};
 }
 
 std::vector<std::string> orvik_test_save_dialogs() {
