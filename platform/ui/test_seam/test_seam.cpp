@@ -233,9 +233,6 @@ HHOOK g_idle_hook = nullptr;
 // Handles are never reused: a window seen once stays seen.
 std::set<HWND> g_modals_seen;
 
-// The thread is about to wait: the script waiting on the innermost modal
-// window's loop goes on. One that still waits with nothing queued (it
-// yielded to what a closed menu does) is resumed at the next look.
 // The thread is about to wait: a modal window it has not seen idle before
 // has been shown and its loop runs; its script starts. Otherwise the script
 // waiting on the innermost modal window's loop goes on; one that still waits
