@@ -2,14 +2,13 @@
 // dialog closes, the window under it is active again with its focus where it
 // was, so that keys reach it as they did before.
 #include "ui_fixture.h"
-// Linux only: the Qt push buttons that carry the focus.
-#ifndef _WIN32
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QPushButton>
+#endif
 
 #include <algorithm>
-
 #include <string>
 
 namespace ui_test {
@@ -82,6 +81,13 @@ protected:
     }
 };
 
+// The active window of `h`'s thread, asked there.
+HWND active_window_of(HWND h) {
+    HWND active = nullptr;
+    on_window_thread(h, [&] { active = GetActiveWindow(); });
+    return active;
+}
+
 // Answers the next message box with Enter, as the user would.
 void answer_next_box_with_enter(HWND* box_seen) {
     orvik_test_on_next_modal([box_seen](HWND box) {
@@ -120,7 +126,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
     route_keys_to(&dialog);
     auto change_focused = [&]() {
         if (c.what == meanwhile::destroyed) {
-            ASSERT_TRUE(DestroyWindow(focused));
+            on_window_thread(focused, [&] { ASSERT_TRUE(DestroyWindow(focused)); });
             ASSERT_FALSE(IsWindow(focused));
         } else if (c.what == meanwhile::disabled) {
             EnableWindow(focused, FALSE);
@@ -150,7 +156,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
     };
     orvik_test_run_modal(dlg, [&](HWND h) {
         focused = GetDlgItem(h, c.focus_id);
-        SetFocus(focused);
+        set_focus(focused);
         ASSERT_EQ(orvik_test_focus(), focused);
         if (c.nested) {
             // Sent, not clicked: a click would move the focus to the button.
@@ -163,7 +169,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
             EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
         }
         EXPECT_EQ(orvik_test_active_modal(), h);
-        EXPECT_EQ(GetActiveWindow(), h) << "the owner is active again";
+        EXPECT_EQ(active_window_of(h), h) << "the owner is active again";
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after));
         orvik_test_process_events();
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after)) << "and stays so once events have run";
@@ -204,7 +210,7 @@ TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
         ASSERT_EQ(orvik_test_focus(), nullptr);
         orvik_test_click(h, 5, 5);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(GetActiveWindow(), h);
+        EXPECT_EQ(active_window_of(h), h);
         EXPECT_EQ(orvik_test_focus(), nullptr);
         orvik_test_key(VK_LEFT);
         EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
@@ -227,9 +233,9 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
         orvik_test_on_next_modal([&](HWND h) {
             inner_handle = h;
             inner_cancel = GetDlgItem(h, IDCANCEL);
-            SetFocus(inner_cancel);
+            set_focus(inner_cancel);
             orvik_test_click(h, 2, 100);
-            EXPECT_EQ(GetActiveWindow(), h);
+            EXPECT_EQ(active_window_of(h), h);
             inner_focus_after_box = orvik_test_focus();
             EXPECT_EQ(filtered_right_arrow(), inner_focus_after_box);
             end_dialog(h, IDOK);
@@ -237,12 +243,12 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
         inner.DoModal();
     };
     orvik_test_run_modal(outer, [&](HWND h) {
-        SetFocus(GetDlgItem(h, kSecondButton));
+        set_focus(GetDlgItem(h, kSecondButton));
         SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
         ASSERT_NE(inner_handle, nullptr);
         EXPECT_NE(box, nullptr);
         EXPECT_EQ(inner_focus_after_box, inner_cancel) << "the inner dialog's own focus";
-        EXPECT_EQ(GetActiveWindow(), h);
+        EXPECT_EQ(active_window_of(h), h);
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton)) << "the outer dialog's own focus";
         EXPECT_EQ(filtered_right_arrow(), GetDlgItem(h, kSecondButton));
     });
@@ -250,19 +256,6 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
 }
 
 // ---- The default button and the focus, as shown --------------------------
-
-QPushButton* button_with_text(const QString& text) {
-    QWidget* shown = shown_modal_widget();
-    if (shown == nullptr) {
-        return nullptr;
-    }
-    for (QPushButton* b : shown->findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 // The pixels the dialog shows where control `id` is.
 std::vector<uint32_t> control_pixels(HWND dialog, int id) {
@@ -286,6 +279,37 @@ std::vector<uint32_t> control_pixels(HWND dialog, int id) {
     return out;
 }
 
+TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
+        std::vector<uint32_t> focused_default = control_pixels(h, IDOK);
+        set_focus(h);
+        std::vector<uint32_t> plain_default = control_pixels(h, IDOK);
+        set_focus(GetDlgItem(h, kSecondButton));
+        std::vector<uint32_t> plain = control_pixels(h, IDOK);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_NE(focused_default, plain_default) << "the focus is marked from the start";
+        EXPECT_NE(plain_default, plain) << "the default button is marked";
+    });
+}
+
+#ifndef _WIN32
+// Linux only: the marking read from the Qt push buttons. Our layer moves the
+// mark alone, not the BS_DEFPUSHBUTTON style the system moves with the focus.
+QPushButton* button_with_text(const QString& text) {
+    QWidget* shown = shown_modal_widget();
+    if (shown == nullptr) {
+        return nullptr;
+    }
+    for (QPushButton* b : shown->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
 TEST_F(focus_test, DefaultButtonIsMarkedAndFollowsTheFocusAmongButtons) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
@@ -299,28 +323,12 @@ TEST_F(focus_test, DefaultButtonIsMarkedAndFollowsTheFocusAmongButtons) {
         ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
         EXPECT_TRUE(second->isDefault()) << "a push button with the focus is the default one";
         EXPECT_FALSE(ok->isDefault());
-        SetFocus(h);
+        set_focus(h);
         EXPECT_TRUE(ok->isDefault()) << "no button has the focus: the template's default again";
         EXPECT_FALSE(second->isDefault());
     });
 }
-
-TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
-        std::vector<uint32_t> focused_default = control_pixels(h, IDOK);
-        SetFocus(h);
-        std::vector<uint32_t> plain_default = control_pixels(h, IDOK);
-        SetFocus(GetDlgItem(h, kSecondButton));
-        std::vector<uint32_t> plain = control_pixels(h, IDOK);
-        ASSERT_FALSE(plain.empty());
-        EXPECT_NE(focused_default, plain_default) << "the focus is marked from the start";
-        EXPECT_NE(plain_default, plain) << "the default button is marked";
-    });
-}
+#endif
 
 }  // namespace
 }  // namespace ui_test
-
-#endif
