@@ -39,7 +39,10 @@ TEST_F(dialog_test, EndDialogDuringInitialisationReturnsWithoutShowing) {
     bool script_ran = false;
     EXPECT_EQ(orvik_test_run_modal(dlg, [&](HWND) { script_ran = true; }), 7);
     EXPECT_FALSE(script_ran);
+#ifndef _WIN32
+    // Our seam records the dialogs shown; the Windows one each it sees.
     EXPECT_TRUE(orvik_test_dialogs_shown().empty());
+#endif
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "destroy"}));
 }
 
@@ -160,6 +163,9 @@ TEST_F(dialog_test, StyleBitsFollowShowWindowAndEnableWindow) {
 }
 
 TEST_F(dialog_test, ButtonsArePlacedInDialogUnitsOfTheDialogFont) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine's MapDialogRect gives rectangles other than those it placed the controls at";
+#endif
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         struct row {
@@ -286,6 +292,9 @@ TEST_F(dialog_test, MinimisedWindowIsIconic) {
     });
 }
 
+#ifndef _WIN32
+// Linux only: SetFocus on a dialog leaves no control focused on our layer;
+// the system's dialog hands the focus on to its control.
 TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
@@ -298,6 +307,7 @@ TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
     });
     EXPECT_EQ(orvik_test_beeps(), 1);
 }
+#endif
 
 #ifndef _WIN32
 // Linux only: the frame's buttons as the Qt window's flags.

@@ -199,25 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
                    IDCANCEL}),
     [](const ::testing::TestParamInfo<focus_case>& info) { return std::string(info.param.name); });
 
-TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
-    owner_dialog dlg(kPlainDialog);
-    HWND box = nullptr;
-    dlg.on_click = [&]() {
-        answer_next_box_with_enter(&box);
-        AfxMessageBox("道路ではありません");
-    };
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        ASSERT_EQ(orvik_test_focus(), nullptr);
-        orvik_test_click(h, 5, 5);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(active_window_of(h), h);
-        EXPECT_EQ(orvik_test_focus(), nullptr);
-        orvik_test_key(VK_LEFT);
-        EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
-    });
-    orvik_test_message_boxes();
-}
-
 TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
     owner_dialog outer;
     owner_dialog inner;
@@ -257,6 +238,29 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
 
 // ---- The default button and the focus, as shown --------------------------
 
+#ifndef _WIN32
+// Linux only: a dialog without controls has no focus on our layer; the
+// system's gives the focus to the dialog, and its dialog manager keeps the
+// arrows.
+TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
+    owner_dialog dlg(kPlainDialog);
+    HWND box = nullptr;
+    dlg.on_click = [&]() {
+        answer_next_box_with_enter(&box);
+        AfxMessageBox("道路ではありません");
+    };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), nullptr);
+        orvik_test_click(h, 5, 5);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(active_window_of(h), h);
+        EXPECT_EQ(orvik_test_focus(), nullptr);
+        orvik_test_key(VK_LEFT);
+        EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
+    });
+    orvik_test_message_boxes();
+}
+
 // The pixels the dialog shows where control `id` is.
 std::vector<uint32_t> control_pixels(HWND dialog, int id) {
     RECT r = child_rect(dialog, GetDlgItem(dialog, id));
@@ -279,6 +283,8 @@ std::vector<uint32_t> control_pixels(HWND dialog, int id) {
     return out;
 }
 
+// Linux only: SetFocus on a dialog leaves no control focused on our layer;
+// the system's dialog hands the focus on to its control.
 TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
@@ -294,7 +300,6 @@ TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     });
 }
 
-#ifndef _WIN32
 // Linux only: the marking read from the Qt push buttons. Our layer moves the
 // mark alone, not the BS_DEFPUSHBUTTON style the system moves with the focus.
 QPushButton* button_with_text(const QString& text) {

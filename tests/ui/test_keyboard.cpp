@@ -75,30 +75,30 @@ class dialog_key : public keyboard_test, public ::testing::WithParamInterface<di
 TEST_P(dialog_key, FilterDecidesBeforeTheDialogsHandling) {
     const dialog_key_case& c = GetParam();
     probe_dialog dlg;
-    INT_PTR result = -2;
-    bool open_after_key = false;
-    HWND focus_after = nullptr;
-    std::string last;
     the_app.filter = [&](int code, MSG* m) -> BOOL {
         return c.eat && code == MSGF_DIALOGBOX && m->message == WM_KEYDOWN && m->wParam == c.vk;
     };
-    result = orvik_test_run_modal(dlg, [&](HWND h) {
-        set_focus(GetDlgItem(h, c.focus_id));
+    INT_PTR result = orvik_test_run_modal(dlg, [&](HWND h) {
+        // As the dialog manager moves it, the default push button with it.
+        on_window_thread(h, [&] {
+            SendMessage(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(h, c.focus_id)), TRUE);
+        });
         orvik_test_key(c.vk);
-        open_after_key =
-            IsWindow(h) && !dlg.events.empty() && dlg.events.back() != "ok" && dlg.events.back() != "cancel";
-        focus_after = orvik_test_focus();
+        // Hidden once the key ended it (on the system, destroyed meanwhile).
+        if (c.result != 0) {
+            EXPECT_FALSE(IsWindowVisible(h)) << "the key ended the dialog";
+            return;
+        }
+        EXPECT_TRUE(IsWindowVisible(h)) << "the dialog is still open";
         if (c.focus_after != 0) {
-            EXPECT_EQ(focus_after, GetDlgItem(h, c.focus_after));
+            EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after));
         }
-        last = dlg.events.back();
-        if (open_after_key) {
-            end_dialog(h, 0);
-        }
+        end_dialog(h, 0);
     });
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(last, c.last_event);
-    EXPECT_EQ(open_after_key, c.result == 0);
+    ASSERT_GE(dlg.events.size(), 2u);
+    EXPECT_EQ(dlg.events.back(), "destroy");
+    EXPECT_EQ(dlg.events[dlg.events.size() - 2], c.last_event);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,25 +256,6 @@ TEST_F(keyboard_test, F1AsksTheApplicationForHelp) {
     EXPECT_EQ(orvik_test_beeps(), 1) << "CWinApp::OnHelp answers: no help viewer";
 }
 
-TEST_F(keyboard_test, AltSpaceOpensTheSystemMenuWithItsKeysFiltered) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        the_app.seen.clear();
-        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
-        orvik_test_key(VK_ESCAPE);  // leaves the menu
-        bool sys_key = false;
-        bool menu_key = false;
-        for (const filtered& f : the_app.seen) {
-            sys_key |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_SYSKEYDOWN && f.msg.wParam == VK_SPACE;
-            menu_key |= f.code == MSGF_MENU && f.msg.message == WM_KEYDOWN && f.msg.wParam == VK_ESCAPE;
-        }
-        EXPECT_TRUE(sys_key) << "Alt+Space is a system key-down";
-        EXPECT_TRUE(menu_key) << "the open menu passed its keys through the filter";
-        EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_KEYMENU});
-        EXPECT_TRUE(IsWindow(h));
-    });
-}
-
 TEST_F(keyboard_test, AltF4Closes) {
     probe_dialog dlg;
     EXPECT_EQ(orvik_test_run_modal(dlg, [](HWND) { orvik_test_key(VK_F4, ORVIK_TEST_ALT); }), IDCANCEL);
@@ -331,6 +312,26 @@ TEST_F(keyboard_test, KeyStateIsThatOfTheMessageBeingHandled) {
         orvik_test_process_events();
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, IDCANCEL)) << "Shift was held when the Tab was pressed";
         EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "and is not any more";
+    });
+}
+
+// Linux only: the Windows driver's Alt+Space waits on the menu loop it opens.
+TEST_F(keyboard_test, AltSpaceOpensTheSystemMenuWithItsKeysFiltered) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.seen.clear();
+        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
+        orvik_test_key(VK_ESCAPE);  // leaves the menu
+        bool sys_key = false;
+        bool menu_key = false;
+        for (const filtered& f : the_app.seen) {
+            sys_key |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_SYSKEYDOWN && f.msg.wParam == VK_SPACE;
+            menu_key |= f.code == MSGF_MENU && f.msg.message == WM_KEYDOWN && f.msg.wParam == VK_ESCAPE;
+        }
+        EXPECT_TRUE(sys_key) << "Alt+Space is a system key-down";
+        EXPECT_TRUE(menu_key) << "the open menu passed its keys through the filter";
+        EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_KEYMENU});
+        EXPECT_TRUE(IsWindow(h));
     });
 }
 
