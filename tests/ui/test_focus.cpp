@@ -3,11 +3,6 @@
 // was, so that keys reach it as they did before.
 #include "ui_fixture.h"
 
-#ifndef _WIN32
-#include <QApplication>
-#include <QPushButton>
-#endif
-
 #include <algorithm>
 #include <string>
 
@@ -238,6 +233,32 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
 
 // ---- The default button and the focus, as shown --------------------------
 
+// Whether button `id` of `dialog` has the default push button's style.
+bool is_default(HWND dialog, int id) {
+    return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+TEST_F(focus_test, DefaultButtonStyleFollowsTheFocusAmongButtons) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EXPECT_TRUE(is_default(h, IDOK)) << "the template's default push button";
+        EXPECT_FALSE(is_default(h, kSecondButton));
+        orvik_test_key(VK_TAB);
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
+        EXPECT_TRUE(is_default(h, kSecondButton)) << "a push button with the focus is the default one";
+        EXPECT_FALSE(is_default(h, IDOK));
+        EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), IDOK)
+            << "the dialog's default stays the template's";
+#ifndef _WIN32
+        // On our layer the dialog can take the focus from its controls (see
+        // FocusAndDefaultAreBothSeenOnScreen).
+        SetFocus(h);
+        EXPECT_TRUE(is_default(h, IDOK)) << "no button has the focus: the template's default again";
+        EXPECT_FALSE(is_default(h, kSecondButton));
+#endif
+    });
+}
+
 #ifndef _WIN32
 // Linux only: a dialog without controls has no focus on our layer; the
 // system's gives the focus to the dialog, and its dialog manager keeps the
@@ -300,39 +321,6 @@ TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     });
 }
 
-// Linux only: the marking read from the Qt push buttons. Our layer moves the
-// mark alone, not the BS_DEFPUSHBUTTON style the system moves with the focus.
-QPushButton* button_with_text(const QString& text) {
-    QWidget* shown = shown_modal_widget();
-    if (shown == nullptr) {
-        return nullptr;
-    }
-    for (QPushButton* b : shown->findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
-}
-
-TEST_F(focus_test, DefaultButtonIsMarkedAndFollowsTheFocusAmongButtons) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        QPushButton* ok = button_with_text(QStringLiteral("OK"));
-        QPushButton* second = button_with_text(QStringLiteral("&Second"));
-        ASSERT_NE(ok, nullptr);
-        ASSERT_NE(second, nullptr);
-        EXPECT_TRUE(ok->isDefault()) << "the template's default push button";
-        EXPECT_FALSE(second->isDefault());
-        orvik_test_key(VK_TAB);
-        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
-        EXPECT_TRUE(second->isDefault()) << "a push button with the focus is the default one";
-        EXPECT_FALSE(ok->isDefault());
-        set_focus(h);
-        EXPECT_TRUE(ok->isDefault()) << "no button has the focus: the template's default again";
-        EXPECT_FALSE(second->isDefault());
-    });
-}
 #endif
 
 }  // namespace
