@@ -163,9 +163,6 @@ TEST_F(dialog_test, StyleBitsFollowShowWindowAndEnableWindow) {
 }
 
 TEST_F(dialog_test, ButtonsArePlacedInDialogUnitsOfTheDialogFont) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Wine's MapDialogRect gives rectangles other than those it placed the controls at";
-#endif
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         struct row {

@@ -400,13 +400,10 @@ TEST_P(move_window, OuterAndClientRectanglesRoundTrip) {
         ClientToScreen(h, &origin);
         EXPECT_EQ(origin.x, c.x + border);
         EXPECT_EQ(origin.y, c.y + caption + border);
-#ifndef _WIN32
-        // A button keeps its place in the client area. (Wine's MapDialogRect
-        // gives rectangles other than those it placed the controls at.)
+        // A button keeps its place in the client area.
         RECT ok = child_rect(h, GetDlgItem(h, IDOK));
         RECT expected = dialog_units_to_pixels(h, kOkUnits);
         EXPECT_TRUE(EqualRect(&ok, &expected));
-#endif
     });
 }
 

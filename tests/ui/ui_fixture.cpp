@@ -235,8 +235,11 @@ void ui_fixture::TearDown() {
 
 #ifdef _WIN32
 RECT dialog_units_to_pixels(HWND dialog, const unit_rect& r) {
-    RECT out = {r.x, r.y, r.x + r.cx, r.y + r.cy};
-    MapDialogRect(dialog, &out);
+    // The place and the size each mapped on their own, as the controls of a
+    // template are made (mapping the far edges rounds differently).
+    RECT mapped = {r.x, r.y, r.cx, r.cy};
+    MapDialogRect(dialog, &mapped);
+    RECT out = {mapped.left, mapped.top, mapped.left + mapped.right, mapped.top + mapped.bottom};
     return out;
 }
 #else
