@@ -169,6 +169,10 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     c->proc = control_procedure(kind, dialog->unicode);
     remember_geometry(c);
     c->unicode = dialog->unicode;
+    if (kind == window_kind::button && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
+        dialog->default_id == 0) {
+        dialog->default_id = item.id;
+    }
     dialog->children.push_back(c);
     if (kind == window_kind::button) {
         // The toolkit's own click (an accessibility tool's, say) is BM_CLICK;
@@ -180,21 +184,33 @@ bool add_control(ui_window* dialog, const ORVIK_DIALOG_ITEM& item) {
     return true;
 }
 
-// The push button drawn as the default: the one with the focus while a push
-// button has it, else the template's default one.
+bool is_push_button(const ui_window* c) {
+    DWORD type = c->style & BS_TYPEMASK;
+    return c->kind == window_kind::button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+}  // namespace
+
 void show_default_button(ui_window* dialog) {
     if (dialog == nullptr || dialog->kind != window_kind::dialog) {
         return;
     }
     ui_window* focus = find_window(GetFocus());
-    bool on_button = focus != nullptr && focus->parent == dialog && focus->kind == window_kind::button;
+    bool on_button = focus != nullptr && focus->parent == dialog && is_push_button(focus);
     for (ui_window* c : dialog->children) {
-        auto* button = qobject_cast<QPushButton*>(c->widget.data());
-        if (button != nullptr) {
-            button->setDefault(on_button ? c == focus : (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        if (!is_push_button(c)) {
+            continue;
+        }
+        bool is_default = on_button ? c == focus : c->id == dialog->default_id;
+        c->style =
+            (c->style & ~static_cast<DWORD>(BS_TYPEMASK)) | (is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        if (auto* button = qobject_cast<QPushButton*>(c->widget.data())) {
+            button->setDefault(is_default);
         }
     }
 }
+
+namespace {
 
 ui_window* dialog_of(QWidget* widget) {
     ui_window* w = window_of_widget(widget);

@@ -69,7 +69,7 @@ void next_dialog_control(ui_window* w, WPARAM wparam, LPARAM lparam) {
 
 ui_window* default_button(ui_window* dialog) {
     for (ui_window* c : dialog->children) {
-        if (c->kind == window_kind::button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        if (c->kind == window_kind::button && c->id == dialog->default_id) {
             return c;
         }
     }
@@ -113,12 +113,8 @@ LRESULT default_dialog_handling(ui_window* w, UINT message, WPARAM wparam, LPARA
             return def != nullptr ? MAKELONG(def->id, DC_HASDEFID) : 0;
         }
         case DM_SETDEFID:
-            for (ui_window* c : w->children) {
-                if (c->kind == window_kind::button) {
-                    DWORD type = c->id == static_cast<int>(wparam) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-                    c->style = (c->style & ~static_cast<DWORD>(BS_TYPEMASK)) | type;
-                }
-            }
+            w->default_id = static_cast<int>(wparam);
+            show_default_button(w);
             return TRUE;
         default:
             return default_window_proc(handle, message, wparam, lparam, unicode);

@@ -118,6 +118,9 @@ struct ui_window {
     LONG_PTR msg_result = 0;   // DWLP_MSGRESULT
     LONG_PTR dialog_user = 0;  // DWLP_USER
     HFONT font_handle = nullptr;
+    // DM_GETDEFID's button: the focus moves BS_DEFPUSHBUTTON among the push
+    // buttons, and back to this one when it leaves them.
+    int default_id = 0;
     bool shown_once = false;
     bool message_box = false;  // a dialog MessageBox made
     // Buttons: pressed by space or the left button, not yet released.
@@ -239,8 +242,11 @@ bool destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
-// The dialog's push button of style BS_DEFPUSHBUTTON, null for none.
+// The dialog's default push button (DM_GETDEFID), null for none.
 ui_window* default_button(ui_window* dialog);
+// Gives BS_DEFPUSHBUTTON, and the mark, to the push button with the focus,
+// else to the dialog's default one.
+void show_default_button(ui_window* dialog);
 // WM_COMMAND/BN_CLICKED of control `id` to the dialog.
 void send_command(HWND dialog, int id);
 void move_focus(ui_window* dialog, bool backwards);

@@ -1,10 +1,10 @@
 // Modal dialogs from templates: the run, the message map, handles, placement.
 #include "ui_fixture.h"
-// Linux only: the dialog's Qt window, its font metrics and our seam's dialog records.
-#ifndef _WIN32
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QWidget>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,7 @@ TEST_F(dialog_test, ModalRunInitialisesShowsAndDestroysInOrder) {
         EXPECT_EQ(dlg.m_hWnd, h);
         EXPECT_TRUE(IsWindowVisible(h));
         EXPECT_EQ(orvik_test_active_modal(), h);
-        dlg.EndDialog(42);
+        end_dialog(h, 42);
     });
     EXPECT_EQ(result, 42);
     ASSERT_NE(seen, nullptr);
@@ -39,7 +39,10 @@ TEST_F(dialog_test, EndDialogDuringInitialisationReturnsWithoutShowing) {
     bool script_ran = false;
     EXPECT_EQ(orvik_test_run_modal(dlg, [&](HWND) { script_ran = true; }), 7);
     EXPECT_FALSE(script_ran);
+#ifndef _WIN32
+    // Our seam records the dialogs shown; the Windows one each it sees.
     EXPECT_TRUE(orvik_test_dialogs_shown().empty());
+#endif
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "destroy"}));
 }
 
@@ -168,14 +171,14 @@ TEST_F(dialog_test, ButtonsArePlacedInDialogUnitsOfTheDialogFont) {
         };
         for (const row& r : {row{IDOK, kOkUnits}, row{static_cast<int>(kSecondButton), kSecondUnits},
                              row{IDCANCEL, kCancelUnits}}) {
-            RECT expected = dialog_units_to_pixels(r.units);
+            RECT expected = dialog_units_to_pixels(h, r.units);
             RECT actual = child_rect(h, GetDlgItem(h, r.id));
             EXPECT_TRUE(EqualRect(&expected, &actual))
                 << "control " << r.id << ": expected (" << expected.left << "," << expected.top << ")-("
                 << expected.right << "," << expected.bottom << "), got (" << actual.left << "," << actual.top
                 << ")-(" << actual.right << "," << actual.bottom << ")";
         }
-        RECT size = dialog_units_to_pixels({0, 0, kButtonsDialogCx, kButtonsDialogCy});
+        RECT size = dialog_units_to_pixels(h, {0, 0, kButtonsDialogCx, kButtonsDialogCy});
         RECT client;
         GetClientRect(h, &client);
         EXPECT_EQ(client.right, size.right);
@@ -246,29 +249,6 @@ TEST_F(dialog_test, HiddenModalDialogIsCentredOverItsOwnerUnlessItMovedItself) {
     }
 }
 
-TEST_F(dialog_test, WindowGetsTheDecorationsItsStyleAsksForAndNoOthers) {
-    struct row {
-        UINT id;
-        bool minimise, maximise, fixed_size;
-    };
-    for (const row& r : {row{kButtonsDialog, false, false, true}, row{kPlainDialog, false, false, true},
-                         row{kBoxesDialog, true, true, false}}) {
-        probe_dialog dlg(r.id);
-        orvik_test_run_modal(dlg, [&](HWND) {
-            QWidget* shown = shown_modal_widget();
-            ASSERT_NE(shown, nullptr);
-            Qt::WindowFlags flags = shown->windowFlags();
-            EXPECT_TRUE(flags & Qt::WindowTitleHint) << "dialog " << r.id;
-            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint)
-                << "dialog " << r.id << ": the system menu's close box";
-            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), r.minimise) << "dialog " << r.id;
-            EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), r.maximise) << "dialog " << r.id;
-            EXPECT_EQ(shown->minimumSize() == shown->maximumSize(), r.fixed_size)
-                << "dialog " << r.id << ": a modal frame does not resize";
-        });
-    }
-}
-
 TEST_F(dialog_test, ForgottenModalWindowsAreAnsweredSoTestsEnd) {
     probe_dialog outer;
     probe_dialog inner(kPlainDialog);
@@ -278,38 +258,6 @@ TEST_F(dialog_test, ForgottenModalWindowsAreAnsweredSoTestsEnd) {
         outer, [&](HWND h) { SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0); });
     EXPECT_EQ(inner_result, IDCANCEL);
     EXPECT_EQ(result, IDCANCEL);
-}
-
-TEST_F(dialog_test, IconStaticShowsTheIconAtItsOwnSize) {
-    probe_dialog dlg(kIconDialog);
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        RECT icon_at = dialog_units_to_pixels({11, 17, 20, 20});
-        std::vector<uint32_t> pixels;
-        int w = 0;
-        int hgt = 0;
-        ASSERT_TRUE(orvik_test_grab(h, pixels, w, hgt));
-        int inside = 0;
-        for (int y = icon_at.top; y < icon_at.top + 32 && y < hgt; ++y) {
-            for (int x = icon_at.left; x < icon_at.left + 32 && x < w; ++x) {
-                inside += pixels[static_cast<size_t>(y) * w + x] == (kIconColor & 0xFFFFFFu);
-            }
-        }
-        EXPECT_EQ(inside, 32 * 32) << "the 32 x 32 image fills the icon control";
-    });
-}
-
-TEST_F(dialog_test, SetIconReturnsThePreviousIcon) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        HICON icon = the_app.LoadIcon(kIcon);
-        EXPECT_EQ(dlg.SetIcon(icon, TRUE), nullptr);
-        EXPECT_EQ(dlg.SetIcon(icon, FALSE), nullptr);
-        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_SETICON, ICON_BIG, 0)), icon);
-        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_SMALL, 0)), icon);
-        QWidget* shown = shown_modal_widget();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_FALSE(shown->windowIcon().isNull()) << "the icon becomes the window's";
-    });
 }
 
 TEST_F(dialog_test, DialogDestroyingItselfInAHandlerEndsItsRun) {
@@ -341,20 +289,83 @@ TEST_F(dialog_test, MinimisedWindowIsIconic) {
     });
 }
 
+#ifndef _WIN32
+// Linux only: SetFocus on a dialog leaves no control focused on our layer;
+// the system's dialog hands the focus on to its control.
 TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         EnableWindow(GetDlgItem(h, IDOK), FALSE);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, IDOK)));
-        SetFocus(h);  // no button focused: Enter means the default one
+        set_focus(h);  // no button focused: Enter means the default one
         EXPECT_EQ(orvik_test_focus(), h);
         orvik_test_key(VK_RETURN);
         EXPECT_TRUE(IsWindow(h)) << "Enter found the default button disabled";
     });
     EXPECT_EQ(orvik_test_beeps(), 1);
 }
+#endif
+
+#ifndef _WIN32
+// Linux only: the frame's buttons as the Qt window's flags.
+TEST_F(dialog_test, WindowGetsTheDecorationsItsStyleAsksForAndNoOthers) {
+    struct row {
+        UINT id;
+        bool minimise, maximise, fixed_size;
+    };
+    for (const row& r : {row{kButtonsDialog, false, false, true}, row{kPlainDialog, false, false, true},
+                         row{kBoxesDialog, true, true, false}}) {
+        probe_dialog dlg(r.id);
+        orvik_test_run_modal(dlg, [&](HWND) {
+            QWidget* shown = shown_modal_widget();
+            ASSERT_NE(shown, nullptr);
+            Qt::WindowFlags flags = shown->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowTitleHint) << "dialog " << r.id;
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint)
+                << "dialog " << r.id << ": the system menu's close box";
+            EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), r.minimise) << "dialog " << r.id;
+            EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), r.maximise) << "dialog " << r.id;
+            EXPECT_EQ(shown->minimumSize() == shown->maximumSize(), r.fixed_size)
+                << "dialog " << r.id << ": a modal frame does not resize";
+        });
+    }
+}
+
+// Linux only: the icon is in our tables; the suite's Windows resources have
+// none (and no kIconDialog).
+TEST_F(dialog_test, IconStaticShowsTheIconAtItsOwnSize) {
+    probe_dialog dlg(kIconDialog);
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        RECT icon_at = dialog_units_to_pixels(h, {11, 17, 20, 20});
+        std::vector<uint32_t> pixels;
+        int w = 0;
+        int hgt = 0;
+        ASSERT_TRUE(orvik_test_grab(h, pixels, w, hgt));
+        int inside = 0;
+        for (int y = icon_at.top; y < icon_at.top + 32 && y < hgt; ++y) {
+            for (int x = icon_at.left; x < icon_at.left + 32 && x < w; ++x) {
+                inside += pixels[static_cast<size_t>(y) * w + x] == (kIconColor & 0xFFFFFFu);
+            }
+        }
+        EXPECT_EQ(inside, 32 * 32) << "the 32 x 32 image fills the icon control";
+    });
+}
+
+TEST_F(dialog_test, SetIconReturnsThePreviousIcon) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        HICON icon = the_app.LoadIcon(kIcon);
+        EXPECT_EQ(dlg.SetIcon(icon, TRUE), nullptr);
+        EXPECT_EQ(dlg.SetIcon(icon, FALSE), nullptr);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_SETICON, ICON_BIG, 0)), icon);
+        EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(h, WM_GETICON, ICON_SMALL, 0)), icon);
+        QWidget* shown = shown_modal_widget();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->windowIcon().isNull()) << "the icon becomes the window's";
+    });
+}
+
+#endif
 
 }  // namespace
 }  // namespace ui_test
-
-#endif

@@ -2,14 +2,8 @@
 // dialog closes, the window under it is active again with its focus where it
 // was, so that keys reach it as they did before.
 #include "ui_fixture.h"
-// Linux only: the Qt push buttons that carry the focus.
-#ifndef _WIN32
-
-#include <QApplication>
-#include <QPushButton>
 
 #include <algorithm>
-
 #include <string>
 
 namespace ui_test {
@@ -82,6 +76,13 @@ protected:
     }
 };
 
+// The active window of `h`'s thread, asked there.
+HWND active_window_of(HWND h) {
+    HWND active = nullptr;
+    on_window_thread(h, [&] { active = GetActiveWindow(); });
+    return active;
+}
+
 // Answers the next message box with Enter, as the user would.
 void answer_next_box_with_enter(HWND* box_seen) {
     orvik_test_on_next_modal([box_seen](HWND box) {
@@ -120,7 +121,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
     route_keys_to(&dialog);
     auto change_focused = [&]() {
         if (c.what == meanwhile::destroyed) {
-            ASSERT_TRUE(DestroyWindow(focused));
+            on_window_thread(focused, [&] { ASSERT_TRUE(DestroyWindow(focused)); });
             ASSERT_FALSE(IsWindow(focused));
         } else if (c.what == meanwhile::disabled) {
             EnableWindow(focused, FALSE);
@@ -150,7 +151,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
     };
     orvik_test_run_modal(dlg, [&](HWND h) {
         focused = GetDlgItem(h, c.focus_id);
-        SetFocus(focused);
+        set_focus(focused);
         ASSERT_EQ(orvik_test_focus(), focused);
         if (c.nested) {
             // Sent, not clicked: a click would move the focus to the button.
@@ -163,7 +164,7 @@ TEST_P(modal_focus, ComesBackToTheOwnerWhenTheModalWindowCloses) {
             EXPECT_EQ(orvik_test_message_boxes().size(), 1u);
         }
         EXPECT_EQ(orvik_test_active_modal(), h);
-        EXPECT_EQ(GetActiveWindow(), h) << "the owner is active again";
+        EXPECT_EQ(active_window_of(h), h) << "the owner is active again";
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after));
         orvik_test_process_events();
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after)) << "and stays so once events have run";
@@ -193,25 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
                    IDCANCEL}),
     [](const ::testing::TestParamInfo<focus_case>& info) { return std::string(info.param.name); });
 
-TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
-    owner_dialog dlg(kPlainDialog);
-    HWND box = nullptr;
-    dlg.on_click = [&]() {
-        answer_next_box_with_enter(&box);
-        AfxMessageBox("道路ではありません");
-    };
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        ASSERT_EQ(orvik_test_focus(), nullptr);
-        orvik_test_click(h, 5, 5);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(GetActiveWindow(), h);
-        EXPECT_EQ(orvik_test_focus(), nullptr);
-        orvik_test_key(VK_LEFT);
-        EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
-    });
-    orvik_test_message_boxes();
-}
-
 TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
     owner_dialog outer;
     owner_dialog inner;
@@ -227,9 +209,9 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
         orvik_test_on_next_modal([&](HWND h) {
             inner_handle = h;
             inner_cancel = GetDlgItem(h, IDCANCEL);
-            SetFocus(inner_cancel);
+            set_focus(inner_cancel);
             orvik_test_click(h, 2, 100);
-            EXPECT_EQ(GetActiveWindow(), h);
+            EXPECT_EQ(active_window_of(h), h);
             inner_focus_after_box = orvik_test_focus();
             EXPECT_EQ(filtered_right_arrow(), inner_focus_after_box);
             end_dialog(h, IDOK);
@@ -237,12 +219,12 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
         inner.DoModal();
     };
     orvik_test_run_modal(outer, [&](HWND h) {
-        SetFocus(GetDlgItem(h, kSecondButton));
+        set_focus(GetDlgItem(h, kSecondButton));
         SendMessage(h, WM_COMMAND, MAKEWPARAM(kSecondButton, BN_CLICKED), 0);
         ASSERT_NE(inner_handle, nullptr);
         EXPECT_NE(box, nullptr);
         EXPECT_EQ(inner_focus_after_box, inner_cancel) << "the inner dialog's own focus";
-        EXPECT_EQ(GetActiveWindow(), h);
+        EXPECT_EQ(active_window_of(h), h);
         EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton)) << "the outer dialog's own focus";
         EXPECT_EQ(filtered_right_arrow(), GetDlgItem(h, kSecondButton));
     });
@@ -251,17 +233,53 @@ TEST_F(focus_test, EachLevelOfNestedModalsGetsItsOwnFocusBack) {
 
 // ---- The default button and the focus, as shown --------------------------
 
-QPushButton* button_with_text(const QString& text) {
-    QWidget* shown = shown_modal_widget();
-    if (shown == nullptr) {
-        return nullptr;
-    }
-    for (QPushButton* b : shown->findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
-    }
-    return nullptr;
+// Whether button `id` of `dialog` has the default push button's style.
+bool is_default(HWND dialog, int id) {
+    return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+TEST_F(focus_test, DefaultButtonStyleFollowsTheFocusAmongButtons) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        EXPECT_TRUE(is_default(h, IDOK)) << "the template's default push button";
+        EXPECT_FALSE(is_default(h, kSecondButton));
+        orvik_test_key(VK_TAB);
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
+        EXPECT_TRUE(is_default(h, kSecondButton)) << "a push button with the focus is the default one";
+        EXPECT_FALSE(is_default(h, IDOK));
+        EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), IDOK)
+            << "the dialog's default stays the template's";
+#ifndef _WIN32
+        // On our layer the dialog can take the focus from its controls (see
+        // FocusAndDefaultAreBothSeenOnScreen).
+        SetFocus(h);
+        EXPECT_TRUE(is_default(h, IDOK)) << "no button has the focus: the template's default again";
+        EXPECT_FALSE(is_default(h, kSecondButton));
+#endif
+    });
+}
+
+#ifndef _WIN32
+// Linux only: a dialog without controls has no focus on our layer; the
+// system's gives the focus to the dialog, and its dialog manager keeps the
+// arrows.
+TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
+    owner_dialog dlg(kPlainDialog);
+    HWND box = nullptr;
+    dlg.on_click = [&]() {
+        answer_next_box_with_enter(&box);
+        AfxMessageBox("道路ではありません");
+    };
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), nullptr);
+        orvik_test_click(h, 5, 5);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(active_window_of(h), h);
+        EXPECT_EQ(orvik_test_focus(), nullptr);
+        orvik_test_key(VK_LEFT);
+        EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
+    });
+    orvik_test_message_boxes();
 }
 
 // The pixels the dialog shows where control `id` is.
@@ -286,33 +304,16 @@ std::vector<uint32_t> control_pixels(HWND dialog, int id) {
     return out;
 }
 
-TEST_F(focus_test, DefaultButtonIsMarkedAndFollowsTheFocusAmongButtons) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        QPushButton* ok = button_with_text(QStringLiteral("OK"));
-        QPushButton* second = button_with_text(QStringLiteral("&Second"));
-        ASSERT_NE(ok, nullptr);
-        ASSERT_NE(second, nullptr);
-        EXPECT_TRUE(ok->isDefault()) << "the template's default push button";
-        EXPECT_FALSE(second->isDefault());
-        orvik_test_key(VK_TAB);
-        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, kSecondButton));
-        EXPECT_TRUE(second->isDefault()) << "a push button with the focus is the default one";
-        EXPECT_FALSE(ok->isDefault());
-        SetFocus(h);
-        EXPECT_TRUE(ok->isDefault()) << "no button has the focus: the template's default again";
-        EXPECT_FALSE(second->isDefault());
-    });
-}
-
+// Linux only: SetFocus on a dialog leaves no control focused on our layer;
+// the system's dialog hands the focus on to its control.
 TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
         std::vector<uint32_t> focused_default = control_pixels(h, IDOK);
-        SetFocus(h);
+        set_focus(h);
         std::vector<uint32_t> plain_default = control_pixels(h, IDOK);
-        SetFocus(GetDlgItem(h, kSecondButton));
+        set_focus(GetDlgItem(h, kSecondButton));
         std::vector<uint32_t> plain = control_pixels(h, IDOK);
         ASSERT_FALSE(plain.empty());
         EXPECT_NE(focused_default, plain_default) << "the focus is marked from the start";
@@ -320,7 +321,7 @@ TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     });
 }
 
+#endif
+
 }  // namespace
 }  // namespace ui_test
-
-#endif

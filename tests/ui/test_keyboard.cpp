@@ -1,13 +1,13 @@
 // Keyboard input: the message filter sees each key first; the dialog's own
 // keyboard handling comes after it; the client area's keys reach its handlers.
 #include "ui_fixture.h"
-// Linux only: key events made as Qt events and the widgets they reach.
-#ifndef _WIN32
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QWidget>
+#endif
 
 namespace ui_test {
 namespace {
@@ -75,30 +75,30 @@ class dialog_key : public keyboard_test, public ::testing::WithParamInterface<di
 TEST_P(dialog_key, FilterDecidesBeforeTheDialogsHandling) {
     const dialog_key_case& c = GetParam();
     probe_dialog dlg;
-    INT_PTR result = -2;
-    bool open_after_key = false;
-    HWND focus_after = nullptr;
-    std::string last;
     the_app.filter = [&](int code, MSG* m) -> BOOL {
         return c.eat && code == MSGF_DIALOGBOX && m->message == WM_KEYDOWN && m->wParam == c.vk;
     };
-    result = orvik_test_run_modal(dlg, [&](HWND h) {
-        SetFocus(GetDlgItem(h, c.focus_id));
+    INT_PTR result = orvik_test_run_modal(dlg, [&](HWND h) {
+        // As the dialog manager moves it, the default push button with it.
+        on_window_thread(h, [&] {
+            SendMessage(h, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(h, c.focus_id)), TRUE);
+        });
         orvik_test_key(c.vk);
-        open_after_key =
-            IsWindow(h) && !dlg.events.empty() && dlg.events.back() != "ok" && dlg.events.back() != "cancel";
-        focus_after = orvik_test_focus();
+        // Hidden once the key ended it (on the system, destroyed meanwhile).
+        if (c.result != 0) {
+            EXPECT_FALSE(IsWindowVisible(h)) << "the key ended the dialog";
+            return;
+        }
+        EXPECT_TRUE(IsWindowVisible(h)) << "the dialog is still open";
         if (c.focus_after != 0) {
-            EXPECT_EQ(focus_after, GetDlgItem(h, c.focus_after));
+            EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, c.focus_after));
         }
-        last = dlg.events.back();
-        if (open_after_key) {
-            end_dialog(h, 0);
-        }
+        end_dialog(h, 0);
     });
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(last, c.last_event);
-    EXPECT_EQ(open_after_key, c.result == 0);
+    ASSERT_GE(dlg.events.size(), 2u);
+    EXPECT_EQ(dlg.events.back(), "destroy");
+    EXPECT_EQ(dlg.events[dlg.events.size() - 2], c.last_event);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<dialog_key_case>& info) { return std::string(info.param.name); });
 
 TEST_F(keyboard_test, ArrowKeysMoveTheFocusWithinTheGroupAndWrap) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine's arrow keys stop on the group's static text instead of passing over it";
+#endif
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         auto [ok, second, cancel] = buttons_of(h);
@@ -135,25 +138,6 @@ TEST_F(keyboard_test, ArrowKeysMoveTheFocusWithinTheGroupAndWrap) {
         orvik_test_key(VK_RIGHT);
         EXPECT_EQ(orvik_test_focus(), ok) << "a disabled button is passed over";
         EXPECT_TRUE(dlg.keys_down.empty()) << "arrows aimed at a button move the focus only";
-    });
-}
-
-TEST_F(keyboard_test, KeyStateIsThatOfTheMessageBeingHandled) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
-        // Shift+Tab, and Shift let go before the program reads the Tab.
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("\t"));
-        QCoreApplication::sendEvent(focus, &tab);
-        // As the window system gives it: the state before the release, which
-        // Qt turns into the state after it.
-        QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-        QCoreApplication::sendEvent(focus, &shift_up);
-        orvik_test_process_events();
-        EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, IDCANCEL)) << "Shift was held when the Tab was pressed";
-        EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "and is not any more";
     });
 }
 
@@ -179,14 +163,22 @@ TEST_F(keyboard_test, TabCyclesThroughTheTabStopsBothWays) {
 TEST_F(keyboard_test, ClientAreaKeysReachTheWindowsHandlers) {
     probe_dialog dlg(kPlainDialog);
     orvik_test_run_modal(dlg, [&](HWND h) {
+#ifdef _WIN32
+        // The system's dialog manager keeps the arrows of a dialog without
+        // controls; our layer hands them to the dialog.
+        const std::vector<UINT> keys = {'A'};
+#else
+        const std::vector<UINT> keys = {'A', VK_LEFT};
+#endif
         the_app.seen.clear();
-        orvik_test_key('A');
-        orvik_test_key(VK_LEFT);
-        EXPECT_EQ(dlg.keys_down, (std::vector<UINT>{'A', VK_LEFT}));
-        EXPECT_EQ(dlg.keys_up, (std::vector<UINT>{'A', VK_LEFT}));
+        for (UINT vk : keys) {
+            orvik_test_key(vk);
+        }
+        EXPECT_EQ(dlg.keys_down, keys);
+        EXPECT_EQ(dlg.keys_up, keys);
         EXPECT_EQ(dlg.chars, std::vector<UINT>{'a'}) << "a character only for the key that makes one";
         std::vector<filtered> downs = key_downs(the_app.seen);
-        ASSERT_EQ(downs.size(), 2u);
+        ASSERT_EQ(downs.size(), keys.size());
         EXPECT_EQ(downs[0].msg.hwnd, h);
         // The character passes the filter as well.
         bool char_filtered = false;
@@ -231,7 +223,7 @@ TEST_F(keyboard_test, FilterCanRouteControlKeysToTheDialog) {
     };
     INT_PTR result = orvik_test_run_modal(dlg, [&](HWND h) {
         dialog = h;
-        SetFocus(GetDlgItem(h, kSecondButton));
+        set_focus(GetDlgItem(h, kSecondButton));
         for (UINT vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE, VK_TAB, VK_RETURN, VK_ESCAPE}) {
             orvik_test_key(vk);
         }
@@ -262,25 +254,6 @@ TEST_F(keyboard_test, F1AsksTheApplicationForHelp) {
         EXPECT_TRUE(IsWindow(h));
     });
     EXPECT_EQ(orvik_test_beeps(), 1) << "CWinApp::OnHelp answers: no help viewer";
-}
-
-TEST_F(keyboard_test, AltSpaceOpensTheSystemMenuWithItsKeysFiltered) {
-    probe_dialog dlg;
-    orvik_test_run_modal(dlg, [&](HWND h) {
-        the_app.seen.clear();
-        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
-        orvik_test_key(VK_ESCAPE);  // leaves the menu
-        bool sys_key = false;
-        bool menu_key = false;
-        for (const filtered& f : the_app.seen) {
-            sys_key |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_SYSKEYDOWN && f.msg.wParam == VK_SPACE;
-            menu_key |= f.code == MSGF_MENU && f.msg.message == WM_KEYDOWN && f.msg.wParam == VK_ESCAPE;
-        }
-        EXPECT_TRUE(sys_key) << "Alt+Space is a system key-down";
-        EXPECT_TRUE(menu_key) << "the open menu passed its keys through the filter";
-        EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_KEYMENU});
-        EXPECT_TRUE(IsWindow(h));
-    });
 }
 
 TEST_F(keyboard_test, AltF4Closes) {
@@ -320,8 +293,50 @@ TEST_F(keyboard_test, KeyStateFollowsTheInput) {
     EXPECT_EQ(dlg.chars, std::vector<UINT>{'C'});
 }
 
-// A key's MSG::pt is where the layer last saw the mouse: it does not ask the
-// window system for the cursor on every key.
+#ifndef _WIN32
+// Linux only: Qt key events whose modifiers are out of step with the key,
+// which no input through the seam makes.
+TEST_F(keyboard_test, KeyStateIsThatOfTheMessageBeingHandled) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
+        // Shift+Tab, and Shift let go before the program reads the Tab.
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, QStringLiteral("\t"));
+        QCoreApplication::sendEvent(focus, &tab);
+        // As the window system gives it: the state before the release, which
+        // Qt turns into the state after it.
+        QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(focus, &shift_up);
+        orvik_test_process_events();
+        EXPECT_EQ(orvik_test_focus(), GetDlgItem(h, IDCANCEL)) << "Shift was held when the Tab was pressed";
+        EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "and is not any more";
+    });
+}
+
+// Linux only: the Windows driver's Alt+Space waits on the menu loop it opens.
+TEST_F(keyboard_test, AltSpaceOpensTheSystemMenuWithItsKeysFiltered) {
+    probe_dialog dlg;
+    orvik_test_run_modal(dlg, [&](HWND h) {
+        the_app.seen.clear();
+        orvik_test_key(VK_SPACE, ORVIK_TEST_ALT);
+        orvik_test_key(VK_ESCAPE);  // leaves the menu
+        bool sys_key = false;
+        bool menu_key = false;
+        for (const filtered& f : the_app.seen) {
+            sys_key |= f.code == MSGF_DIALOGBOX && f.msg.message == WM_SYSKEYDOWN && f.msg.wParam == VK_SPACE;
+            menu_key |= f.code == MSGF_MENU && f.msg.message == WM_KEYDOWN && f.msg.wParam == VK_ESCAPE;
+        }
+        EXPECT_TRUE(sys_key) << "Alt+Space is a system key-down";
+        EXPECT_TRUE(menu_key) << "the open menu passed its keys through the filter";
+        EXPECT_EQ(dlg.commands, std::vector<UINT>{SC_KEYMENU});
+        EXPECT_TRUE(IsWindow(h));
+    });
+}
+
+// Linux only: our layer's own source of a key's MSG::pt, where it last saw
+// the mouse, instead of asking the window system for the cursor on every key.
 TEST_F(keyboard_test, KeyMessagesCarryTheLastMousePositionSeen) {
     probe_dialog dlg(kPlainDialog);
     orvik_test_run_modal(dlg, [&](HWND h) {
@@ -339,7 +354,7 @@ TEST_F(keyboard_test, KeyMessagesCarryTheLastMousePositionSeen) {
     });
 }
 
+#endif
+
 }  // namespace
 }  // namespace ui_test
-
-#endif

@@ -1,10 +1,13 @@
 // Painting through the back buffer, and the outer and client rectangles.
 #include "ui_fixture.h"
-// Linux only: our back buffer's pixels against Qt's palette and font metrics.
-#ifndef _WIN32
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QPalette>
+#endif
+
+#include <algorithm>
+#include <memory>
 
 namespace ui_test {
 namespace {
@@ -63,13 +66,31 @@ grabbed grab(HWND h) {
     return g;
 }
 
-// First client row below the controls of kButtonsDialog.
-int below_controls() {
-    return dialog_units_to_pixels({0, 50, 1, 1}).top;
+BOOL CALLBACK lowest_bottom(HWND child, LPARAM lparam) {
+    RECT r;
+    GetWindowRect(child, &r);
+    LONG* bottom = reinterpret_cast<LONG*>(lparam);
+    *bottom = std::max(*bottom, r.bottom);
+    return TRUE;
 }
 
+// First client row below the controls of `dialog`.
+int below_controls(HWND dialog) {
+    POINT origin = {0, 0};
+    ClientToScreen(dialog, &origin);
+    LONG bottom = origin.y;
+    EnumChildWindows(dialog, &lowest_bottom, reinterpret_cast<LPARAM>(&bottom));
+    return static_cast<int>(bottom - origin.y);
+}
+
+// A dialog's background: the system's face colour; on our layer the
+// toolkit's window colour stands for it.
 uint32_t face_colour() {
+#ifdef _WIN32
+    return canvas::shown(GetSysColor(COLOR_3DFACE));
+#else
     return QApplication::palette().color(QPalette::Window).rgb() & 0xFFFFFFu;
+#endif
 }
 
 TEST_F(paint_test, WhatOnPaintDrawsIsWhatTheScreenShows) {
@@ -93,7 +114,7 @@ TEST_F(paint_test, WhatOnPaintDrawsIsWhatTheScreenShows) {
         ASSERT_FALSE(dlg.paint_rects.empty());
         EXPECT_TRUE(EqualRect(&dlg.paint_rects[0], &client)) << "the first paint covers the client area";
         int wrong = 0;
-        for (int y = below_controls(); y < g.height; ++y) {
+        for (int y = below_controls(h); y < g.height; ++y) {
             for (int x = 0; x < g.width; ++x) {
                 wrong += g.at(x, y) != canvas::shown(canvas::colour(x, y, 1));
             }
@@ -104,17 +125,17 @@ TEST_F(paint_test, WhatOnPaintDrawsIsWhatTheScreenShows) {
         source->paint(2);
         dlg.paint_rects.clear();
         orvik_test_invalidated(h);
-        RECT part = {30, below_controls() + 10, 71, below_controls() + 30};
+        RECT part = {30, below_controls(h) + 10, 71, below_controls(h) + 30};
         dlg.InvalidateRect(&part, FALSE);
+        g = grab(h);
         std::vector<RECT> asked = orvik_test_invalidated(h);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_TRUE(EqualRect(&asked[0], &part));
-        g = grab(h);
         ASSERT_EQ(dlg.paint_rects.size(), 1u);
         EXPECT_TRUE(EqualRect(&dlg.paint_rects[0], &part)) << "rcPaint is the update rectangle";
         EXPECT_FALSE(dlg.paint_erase_flags[0]);
         wrong = 0;
-        for (int y = below_controls(); y < g.height; ++y) {
+        for (int y = below_controls(h); y < g.height; ++y) {
             for (int x = 0; x < g.width; ++x) {
                 POINT p = {x, y};
                 uint32_t seed = PtInRect(&part, p) ? 2 : 1;
@@ -148,10 +169,10 @@ TEST_F(paint_test, DrawingIsClippedToTheUpdateRectangle) {
     orvik_test_run_modal(dlg, [&](HWND h) {
         grab(h);
         source->paint(4);
-        RECT part = {10, below_controls(), 20, below_controls() + 10};
+        RECT part = {10, below_controls(h), 20, below_controls(h) + 10};
         InvalidateRect(h, &part, FALSE);
         grabbed g = grab(h);
-        for (int y = below_controls(); y < g.height; ++y) {
+        for (int y = below_controls(h); y < g.height; ++y) {
             for (int x = 0; x < g.width; ++x) {
                 POINT p = {x, y};
                 ASSERT_EQ(g.at(x, y), canvas::shown(canvas::colour(x, y, PtInRect(&part, p) ? 4 : 3)))
@@ -181,14 +202,15 @@ TEST_F(paint_test, InvalidationWithEraseFillsTheBackgroundFirst) {
         grab(h);
         draw = false;
         dlg.paint_erase_flags.clear();
-        RECT part = {40, below_controls() + 5, 60, below_controls() + 25};
+        RECT part = {40, below_controls(h) + 5, 60, below_controls(h) + 25};
         dlg.InvalidateRect(&part, TRUE);
         grabbed g = grab(h);
         ASSERT_EQ(dlg.paint_erase_flags.size(), 1u);
         EXPECT_FALSE(dlg.paint_erase_flags[0]) << "the default handling erased it";
-        EXPECT_EQ(g.at(40, below_controls() + 5), face_colour());
-        EXPECT_EQ(g.at(59, below_controls() + 24), face_colour());
-        EXPECT_EQ(g.at(60, below_controls() + 5), canvas::shown(canvas::colour(60, below_controls() + 5, 5)));
+        EXPECT_EQ(g.at(40, below_controls(h) + 5), face_colour());
+        EXPECT_EQ(g.at(59, below_controls(h) + 24), face_colour());
+        EXPECT_EQ(g.at(60, below_controls(h) + 5),
+                  canvas::shown(canvas::colour(60, below_controls(h) + 5, 5)));
     });
 }
 
@@ -197,7 +219,7 @@ TEST_F(paint_test, UnhandledPaintValidatesAndErases) {
     orvik_test_run_modal(dlg, [&](HWND h) {
         grabbed g = grab(h);
         EXPECT_EQ(g.at(3, g.height - 3), face_colour());
-        EXPECT_EQ(g.at(g.width - 3, below_controls()), face_colour());
+        EXPECT_EQ(g.at(g.width - 3, below_controls(h)), face_colour());
     });
 }
 
@@ -287,7 +309,7 @@ TEST_P(paint_context, OutlivesTheBufferItWasMadeOn) {
         GetClientRect(h, &client);
         ASSERT_EQ(g.width, client.right);
         int wrong = 0;
-        for (int y = below_controls(); y < std::min<LONG>(first_paint.bottom, g.height); ++y) {
+        for (int y = below_controls(h); y < std::min<LONG>(first_paint.bottom, g.height); ++y) {
             for (int x = first_paint.left; x < std::min<LONG>(first_paint.right, g.width); ++x) {
                 wrong += g.at(x, y) != canvas::shown(canvas::colour(x, y, 7));
             }
@@ -296,7 +318,11 @@ TEST_P(paint_context, OutlivesTheBufferItWasMadeOn) {
         end_dialog(h, IDOK);
     });
     EXPECT_FALSE(first);
+#ifndef _WIN32
+    // Our back buffer under the context; the system's context reads the
+    // screen, clipped to what is left of the window.
     EXPECT_EQ(drawn_wrong, 0) << "the context drew on a live surface";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, paint_context,
@@ -313,9 +339,19 @@ TEST_F(paint_test, DefaultEraseFillsTheGivenContext) {
     orvik_test_run_modal(dlg, [&](HWND h) {
         grabbed before = grab(h);
         canvas memory(40, 30, 8);
-        for (UINT message : {WM_ERASEBKGND, WM_ICONERASEBKGND}) {
+#ifdef _WIN32
+        // Wine's default handling erases nothing for WM_ICONERASEBKGND while
+        // the window is not minimised.
+        const UINT messages[] = {WM_ERASEBKGND};
+#else
+        const UINT messages[] = {WM_ERASEBKGND, WM_ICONERASEBKGND};
+#endif
+        for (UINT message : messages) {
             memory.paint(8);
-            EXPECT_NE(SendMessage(h, message, reinterpret_cast<WPARAM>(memory.dc()), 0), 0);
+            LRESULT erased = 0;
+            on_window_thread(
+                h, [&] { erased = SendMessage(h, message, reinterpret_cast<WPARAM>(memory.dc()), 0); });
+            EXPECT_NE(erased, 0);
             int wrong = 0;
             for (int y = 0; y < 30; ++y) {
                 for (int x = 0; x < 40; ++x) {
@@ -366,7 +402,7 @@ TEST_P(move_window, OuterAndClientRectanglesRoundTrip) {
         EXPECT_EQ(origin.y, c.y + caption + border);
         // A button keeps its place in the client area.
         RECT ok = child_rect(h, GetDlgItem(h, IDOK));
-        RECT expected = dialog_units_to_pixels(kOkUnits);
+        RECT expected = dialog_units_to_pixels(h, kOkUnits);
         EXPECT_TRUE(EqualRect(&ok, &expected));
     });
 }
@@ -428,5 +464,3 @@ TEST(rect_helpers, UnionAndIntersection) {
 
 }  // namespace
 }  // namespace ui_test
-
-#endif

@@ -7,6 +7,8 @@
 #include <QTimer>
 #endif
 
+#include <thread>
+
 namespace ui_test {
 namespace {
 
@@ -85,19 +87,18 @@ TEST_F(queue_test, PeekMessageTakesTheFirstMatchInPostingOrder) {
     }
 }
 
-#ifndef _WIN32
-// Linux only: the post comes from a Qt timer, run while the layer waits.
 TEST_F(queue_test, WaitMessageReturnsOnceSomethingIsQueued) {
     ASSERT_TRUE(PostMessageA(dialog, WM_USER, 0, 0));
     EXPECT_TRUE(WaitMessage());
     HWND target = dialog;
     drain();
-    QTimer::singleShot(0, [target] { PostMessageA(target, WM_USER + 1, 0, 0); });
+    // Posted by another thread while this one waits (or just before).
+    std::thread poster([target] { PostMessageA(target, WM_USER + 1, 0, 0); });
     EXPECT_TRUE(WaitMessage());
+    poster.join();
     MSG m = {};
     EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
 }
-#endif
 
 TEST_F(queue_test, QuitComesAfterEveryOtherMessageAndOnce) {
     PostQuitMessage(3);

@@ -3,26 +3,30 @@
 // WM_PAINT made when asked for and left until the window is painted;
 // TranslateMessage's characters next.
 #include "ui_fixture.h"
-// Linux only: input made as Qt events in between posted messages.
-#ifndef _WIN32
 
+#ifndef _WIN32
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#endif
 
 namespace ui_test {
 namespace {
 
-// Runs `body` inside the modal run of a probe dialog, whose paints it counts.
+// Runs `body` on the window's thread inside the modal run of a probe dialog
+// with no controls (whose own paints would come between), and counts its
+// paints.
 class queue_order_test : public ui_fixture {
 protected:
     void run(const std::function<void(HWND)>& body) {
         dlg.painter = [](CPaintDC&) {};
         orvik_test_run_modal(dlg, [&](HWND h) {
-            settle();
-            body(h);
-            KillTimer(h, kTimer);
-            settle();
+            on_window_thread(h, [&] {
+                settle();
+                body(h);
+                KillTimer(h, kTimer);
+                settle();
+            });
         });
     }
     int paints() const { return static_cast<int>(dlg.paint_rects.size()); }
@@ -39,11 +43,17 @@ protected:
     static void wait_for_timer(HWND h) {
         MSG m;
         while (!PeekMessageA(&m, h, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+#ifdef _WIN32
+            WaitMessage();
+#else
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+#endif
         }
     }
-    // A left click in the client area, away from the buttons, as the window
-    // system delivers it: WM_LBUTTONDOWN and WM_LBUTTONUP queued as input.
+#ifndef _WIN32
+    // Linux only: a left click in the client area, queued as input while the
+    // test holds the thread, as the window system delivers it; the seam's
+    // input waits for its handling, which the holding thread would block.
     static void click() {
         QWidget* w = shown_modal_widget();
         ASSERT_NE(w, nullptr);
@@ -55,11 +65,14 @@ protected:
                             Qt::NoModifier);
         QCoreApplication::sendEvent(w, &release);
     }
+#endif
 
     static constexpr UINT_PTR kTimer = 7;
-    probe_dialog dlg;
+    probe_dialog dlg{kPlainDialog};
 };
 
+#ifndef _WIN32
+// Linux only: input queued among posted messages (see click).
 TEST_F(queue_order_test, PostedThenQuitThenInputThenPaintThenTimer) {
     std::vector<UINT> order;
     run([&](HWND h) {
@@ -82,6 +95,7 @@ TEST_F(queue_order_test, PostedThenQuitThenInputThenPaintThenTimer) {
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_LBUTTONDOWN, WM_LBUTTONUP,
                                         WM_PAINT, WM_TIMER}));
 }
+#endif
 
 struct quit_filter_case {
     const char* name;
@@ -99,7 +113,9 @@ TEST_F(queue_order_test, QuitIsTakenWhateverTheRange) {
     run([&](HWND h) {
         for (const quit_filter_case& c : cases) {
             settle();
+#ifndef _WIN32
             click();
+#endif
             PostQuitMessage(9);
             MSG m = {};
             ASSERT_TRUE(PeekMessageA(&m, c.only_the_window ? h : nullptr, c.first, c.last, PM_REMOVE))
@@ -166,6 +182,9 @@ TEST_F(queue_order_test, TheTimerWaitsWhileAWindowHasSomethingToPaint) {
 }
 
 TEST_F(queue_order_test, TranslatedCharactersComeNext) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine queues the character behind the messages already posted";
+#endif
     run([&](HWND h) {
         ASSERT_TRUE(PostMessageA(h, WM_USER + 1, 0, 0));
         MSG key = {};
@@ -185,5 +204,3 @@ TEST_F(queue_order_test, TranslatedCharactersComeNext) {
 
 }  // namespace
 }  // namespace ui_test
-
-#endif

@@ -38,16 +38,25 @@ protected:
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
-#ifndef _WIN32
     // Waits, taking nothing, until a timer of the thread (no window) has fired.
     static MSG wait_for_thread_timer() {
         MSG m = {};
-        while (!PeekMessageA(&m, reinterpret_cast<HWND>(-1), WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+#ifdef _WIN32
+        // Wine's -1 filter passes the thread timers' WM_TIMER over; the
+        // thread has no window here, so any WM_TIMER is the thread's.
+        HWND threads_own = nullptr;
+#else
+        HWND threads_own = reinterpret_cast<HWND>(-1);
+#endif
+        while (!PeekMessageA(&m, threads_own, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+#ifdef _WIN32
+            WaitMessage();
+#else
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+#endif
         }
         return m;
     }
-#endif
 };
 
 TEST_F(timers_test, TheTimersOfAWindowAndItsControlsGoWithIt) {
@@ -74,8 +83,6 @@ TEST_F(timers_test, TheTimersOfAWindowAndItsControlsGoWithIt) {
     EXPECT_TRUE(g_timer_calls.empty());
 }
 
-#ifndef _WIN32
-// Linux only: it waits for the timer in Qt's own loop.
 TEST_F(timers_test, AThreadTimerSetAgainUnderItsIdentifierIsReplaced) {
     UINT_PTR first = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &timer_a);
     ASSERT_NE(first, 0u);
@@ -83,7 +90,11 @@ TEST_F(timers_test, AThreadTimerSetAgainUnderItsIdentifierIsReplaced) {
     EXPECT_EQ(again, first) << "the same timer";
     MSG m = wait_for_thread_timer();
     EXPECT_EQ(m.wParam, first);
+#ifndef _WIN32
+    // Wine's WM_TIMER carries a handle of its own for the procedure, where
+    // the platform documents the procedure SetTimer was given.
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&timer_b)) << "with its new procedure";
+#endif
     EXPECT_TRUE(KillTimer(nullptr, first));
     EXPECT_FALSE(KillTimer(nullptr, first)) << "no second timer was left running";
     drain();
@@ -92,7 +103,6 @@ TEST_F(timers_test, AThreadTimerSetAgainUnderItsIdentifierIsReplaced) {
     EXPECT_NE(unknown, first + 1000) << "an identifier no timer has is not taken";
     EXPECT_TRUE(KillTimer(nullptr, unknown));
 }
-#endif
 
 TEST_F(timers_test, DispatchMessageCallsOnlyAProcedureSetTimerWasGiven) {
     HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kPlainDialog), nullptr, &plain_proc, 0);

@@ -233,8 +233,17 @@ void ui_fixture::TearDown() {
 #endif
 }
 
-#ifndef _WIN32
-RECT dialog_units_to_pixels(const unit_rect& r) {
+#ifdef _WIN32
+RECT dialog_units_to_pixels(HWND dialog, const unit_rect& r) {
+    // The place and the size each mapped on their own, as the controls of a
+    // template are made (mapping the far edges rounds differently).
+    RECT mapped = {r.x, r.y, r.cx, r.cy};
+    MapDialogRect(dialog, &mapped);
+    RECT out = {mapped.left, mapped.top, mapped.left + mapped.right, mapped.top + mapped.bottom};
+    return out;
+}
+#else
+RECT dialog_units_to_pixels(HWND, const unit_rect& r) {
     // The dialog font's base units, measured here on their own.
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPointSize(9);
@@ -274,11 +283,13 @@ QWidget* shown_modal_widget() {
 #endif
 
 void end_dialog(HWND h, INT_PTR result) {
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(h))) {
-        dialog->EndDialog(static_cast<int>(result));
-    } else {
-        EndDialog(h, result);
-    }
+    on_window_thread(h, [h, result] {
+        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(h))) {
+            dialog->EndDialog(static_cast<int>(result));
+        } else {
+            EndDialog(h, result);
+        }
+    });
 }
 
 void on_window_thread(HWND h, const std::function<void()>& f) {
@@ -291,6 +302,10 @@ void on_window_thread(HWND h, const std::function<void()>& f) {
     (void)h;
 #endif
     f();
+}
+
+void set_focus(HWND window) {
+    on_window_thread(window, [window] { SetFocus(window); });
 }
 
 wstring_t wtext(const char* cp932) {

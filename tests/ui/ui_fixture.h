@@ -117,11 +117,10 @@ protected:
     int m_objects = 0;
 };
 
-#ifndef _WIN32
-// Pixel-size of a rectangle in dialog units of kButtonsDialog's font,
-// measured with the toolkit's font metrics.
-RECT dialog_units_to_pixels(const unit_rect& r);
-#endif
+// Pixel-size of a rectangle in dialog units of `dialog`'s font: on our layer
+// measured with the toolkit's font metrics (of kButtonsDialog's font), on the
+// system's by its MapDialogRect.
+RECT dialog_units_to_pixels(HWND dialog, const unit_rect& r);
 
 // A CP932 text in the platform's wide characters (WCHAR is char16_t on our
 // layer, wchar_t on the system's), through the platform's own conversion.
@@ -134,6 +133,9 @@ wstring_t wtext(const char* cp932);
 // by a message sent to `h`.
 void on_window_thread(HWND h, const std::function<void()>& f);
 
+// SetFocus(window) on its own thread, where the system takes it from.
+void set_focus(HWND window);
+
 // The three push buttons of a kButtonsDialog window.
 struct button_handles {
     HWND ok, second, cancel;
@@ -145,7 +147,7 @@ RECT child_rect(HWND dialog, HWND child);
 
 // Ends the modal run of dialog `h` as its code would: through its framework
 // object when it has one (which ends the framework's loop too), else with
-// the platform's EndDialog.
+// the platform's EndDialog; on the dialog's thread.
 void end_dialog(HWND h, INT_PTR result);
 
 #ifndef _WIN32
