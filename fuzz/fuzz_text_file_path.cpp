@@ -1,7 +1,7 @@
 // The line reader's file path: the bytes after the first written as a file
-// are read in the mode the first byte picks; for one input in four (by the
-// first byte's upper bits) they must give the lines they give from memory,
-// which has a target of its own.
+// are read in the mode the first byte picks; for one input in four (by their
+// length) they must give the lines they give from memory, which has a target
+// of its own.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const int mode = modes[data[0] % (sizeof modes / sizeof modes[0])];
-    const bool compare = (data[0] >> 6) == 0;
+    // By the length: the corpus' first bytes are mostly the five modes.
+    const bool compare = size % 4 == 0;
     ++data;
     --size;
     const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
