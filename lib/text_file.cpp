@@ -159,19 +159,22 @@ qo_string ansi_of_utf8(const char* utf8) {
     while (w < units && wide[w] != 0) {
         ++w;
     }
-    qo_string result("");
+    // The result is made once, from the text or empty.
+    const char* converted = "";
+    char* ansi = NULL;
     int m = w > 0 ? ansi_bound(w, wide) : 0;
     if (m > 0 && m < INT_MAX) {
-        char* ansi = m <= SHORT_TEXT * 4 ? ansi_room : new (std::nothrow) char[(size_t)m + 1];
+        ansi = m <= SHORT_TEXT * 4 ? ansi_room : new (std::nothrow) char[(size_t)m + 1];
         if (ansi != NULL) {
             int written = WideCharToMultiByte(CP_ACP, 0, wide, w, ansi, m, NULL, NULL);
             if (written > 0 && written <= m) {
                 ansi[written] = 0;
-                result = static_cast<const char*>(ansi);
+                converted = ansi;
             }
-            free_unless(ansi, ansi_room);
         }
     }
+    qo_string result(converted);
+    free_unless(ansi, ansi_room);
     free_unless(wide, wide_room);
     return result;
 }
