@@ -8,8 +8,7 @@
 
 namespace {
 
-const char k_file[] =
-    "../../source/tree/of/the/project/checked/out/deep/inside/a/workspace/folder/app/corvane.cpp";
+const char k_file[] = "../../source/tree/of/the/project/checked/out/deep/inside/a/build/area/app/corvane.cpp";
 
 void BM_assert_report_log_off(benchmark::State& state) {
     qo_log_set_enabled(0);

@@ -12,8 +12,8 @@
 # makes goals reached rather than where it adds a few runs to a target too
 # slow to reach its own. A target's first turn is a short one on a single
 # process that measures its runs a second; later turns of the same target
-# may run side by side, each claiming a part of the runs still missing that
-# it will make even when slower than its target's last turn, and allowed a
+# may run side by side, each claiming of the runs still missing those it
+# will make even when slower than its target's last turn, and allowed a
 # little more, so that together they stop near the goal. The file targets (*_file,
 # *_path) write and read a file on every run by design; they take their
 # turns like the others.
