@@ -1,7 +1,8 @@
 // Reading text from memory: a configuration file in plain ASCII and one in
 // UTF-8 with Japanese values, through the settings store, and the line reader
-// on the same bytes as UTF-8, the ANSI code page and 16-bit text. Every line
-// read as UTF-8 or 16-bit text goes through the code-page conversion.
+// on the same bytes as UTF-8, the ANSI code page and 16-bit text (ASCII and
+// Japanese). Every line read as UTF-8 or 16-bit text with more than ASCII
+// goes through the code-page conversion.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -40,6 +41,32 @@ std::string wide_of(const std::string& ascii) {
     for (char c : ascii) {
         wide += c;
         wide += '\0';
+    }
+    return wide;
+}
+
+// The Japanese lines as 16-bit units, low byte first, as the program's
+// own 16-bit files hold them.
+std::string japanese_wide() {
+    std::string wide;
+    auto unit = [&wide](unsigned u) {
+        wide += (char)(u & 0xFF);
+        wide += (char)(u >> 8);
+    };
+    auto ascii = [&unit](const std::string& text) {
+        for (char c : text) {
+            unit((unsigned char)c);
+        }
+    };
+    for (int i = 0; i < k_lines; ++i) {
+        ascii("key_" + std::to_string(i) + ", ");
+        for (unsigned u : {0x30B3u, 0x30FCu, 0x30B9u}) {
+            unit(u);
+        }
+        ascii("_" + std::to_string(i));
+        unit(0x5468);
+        unit(0x56DE);
+        unit('\n');
     }
     return wide;
 }
@@ -99,6 +126,11 @@ void BM_lines_wide_ascii(benchmark::State& state) {
     read_lines(state, text, qo_text_file::WIDE_CHAR | qo_text_file::LOW_BYTE_FIRST);
 }
 
+void BM_lines_wide_japanese(benchmark::State& state) {
+    static const std::string text = japanese_wide();
+    read_lines(state, text, qo_text_file::WIDE_CHAR | qo_text_file::LOW_BYTE_FIRST);
+}
+
 }  // namespace
 
 BENCHMARK(BM_config_ascii);
@@ -107,5 +139,6 @@ BENCHMARK(BM_lines_utf8_ascii);
 BENCHMARK(BM_lines_utf8_japanese);
 BENCHMARK(BM_lines_raw);
 BENCHMARK(BM_lines_wide_ascii);
+BENCHMARK(BM_lines_wide_japanese);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
-// The configuration's file path: the bytes written as a file and read by
-// read_config_file give the entries they give from memory.
+// The configuration's file path: the bytes written as a file are read by
+// read_config_file, and for one input in four (by their length) they must
+// give the entries they give from memory: the memory reader has its own
+// target, and a second reading on every run would halve the runs.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -19,11 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = fuzz_scratch::write_input("input.conf", data, size);
     qo_config from_file;
-    qo_config from_memory;
-    if (from_file.read_config_file(path.c_str()) != 1 ||
-        from_memory.read_config_memory(data, size, "x") != 1 ||
-        config_dump(from_file) != config_dump(from_memory)) {
+    if (from_file.read_config_file(path.c_str()) != 1) {
         abort();
+    }
+    if (size % 4 == 0) {
+        qo_config from_memory;
+        if (from_memory.read_config_memory(data, size, "x") != 1 ||
+            config_dump(from_file) != config_dump(from_memory)) {
+            abort();
+        }
     }
     return 0;
 }

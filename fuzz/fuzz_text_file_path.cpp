@@ -1,5 +1,7 @@
 // The line reader's file path: the bytes after the first written as a file
-// give, in the mode the first byte picks, the lines they give from memory.
+// are read in the mode the first byte picks; for one input in four (by their
+// length) they must give the lines they give from memory, which has a target
+// of its own.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +31,16 @@ std::string lines(qo_text_file& reader, size_t size) {
     abort();
 }
 
+// The same walk without keeping the text.
+void drain(qo_text_file& reader, size_t size) {
+    for (size_t guard = 0; guard <= size + 1; ++guard) {
+        if (reader.read_line() == nullptr) {
+            return;
+        }
+    }
+    abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -42,12 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const int mode = modes[data[0] % (sizeof modes / sizeof modes[0])];
+    // By the length: the corpus' first bytes are mostly the five modes.
+    const bool compare = size % 4 == 0;
     ++data;
     --size;
     const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
     qo_text_file from_file;
-    qo_text_file from_memory;
     const int opened = from_file.open(path.c_str(), mode);
+    if (!compare) {
+        if (opened) {
+            drain(from_file, size);
+        }
+        return 0;
+    }
+    qo_text_file from_memory;
     if (opened != from_memory.open_memory(data, size, mode, "x")) {
         abort();
     }

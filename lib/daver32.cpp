@@ -7,6 +7,8 @@
 
 #include <new>
 
+#include "log.h"
+
 // ---- Reports and assertion checks ---------------------------------------
 
 void qo_log_trace(const char* format, ...) {
@@ -40,8 +42,7 @@ const char* qo_source_base_name(const char* path) {
 
 void qo_assert_report(const char* condition, const char* file, int line) {
     MessageBeep(MB_ICONERROR);
-    qo_log_error("assert(%s)@%s(%d)\n", condition != nullptr ? condition : "", qo_source_base_name(file),
-                 line);
+    qo_log_write_assert(condition, file, line);
 }
 
 // ---- Text helpers and Shift-JIS characters ------------------------------

@@ -498,14 +498,9 @@ qo_log_file::~qo_log_file() {
     m_header_text = qo_string();
 }
 
-void qo_log_write(int level, const char* format, va_list args) {
-    if (g_log_alive.load() == 0) {
-        return;
-    }
-    lock_guard guard;
-    if (g_log_alive.load() == 0 || !qo_log_prepare(qo_log)) {
-        return;
-    }
+// Writes one line once qo_log_prepare has said yes, and lets the file go;
+// run under the log's lock.
+static void qo_log_write_prepared(int level, const char* format, va_list args) {
     if (format == nullptr) {
         format = "";
     }
@@ -526,6 +521,38 @@ void qo_log_write(int level, const char* format, va_list args) {
         delete[] text;
     }
     unlock_log(qo_log.m_file);
+}
+
+static void qo_log_write_prepared_f(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    qo_log_write_prepared(level, format, args);
+    va_end(args);
+}
+
+void qo_log_write(int level, const char* format, va_list args) {
+    if (g_log_alive.load() == 0) {
+        return;
+    }
+    lock_guard guard;
+    if (g_log_alive.load() == 0 || !qo_log_prepare(qo_log)) {
+        return;
+    }
+    qo_log_write_prepared(level, format, args);
+}
+
+void qo_log_write_assert(const char* condition, const char* file, int line) {
+    if (g_log_alive.load() == 0) {
+        return;
+    }
+    lock_guard guard;
+    if (g_log_alive.load() == 0 || !qo_log_prepare(qo_log)) {
+        return;
+    }
+    // The base name only for a line that is written: a check that fails on
+    // every step of a drive would otherwise walk its path each time.
+    qo_log_write_prepared_f(2, "assert(%s)@%s(%d)\n", condition != nullptr ? condition : "",
+                            qo_source_base_name(file), line);
 }
 
 // ---- Test seams ---------------------------------------------------------

@@ -41,6 +41,9 @@ extern qo_log_file qo_log;
 // executable.
 int qo_log_choose_path_for(const char* exe_path, char* out);
 
+// The line of a failed check (qo_assert_report), made only when it is written.
+void qo_log_write_assert(const char* condition, const char* file, int line);
+
 // Test seams: the program never calls these. Each takes the log's lock.
 // Closes the log, makes `path` (null: the empty path) its path and sets the
 // header pending again, so the next report opens it and writes the first header.

@@ -116,6 +116,16 @@ const char* qo_variant::to_ansi() {
 
 namespace {
 
+// Bytes of UTF-8 that ansi_of_utf8 converts without an allocation of its own.
+const int SHORT_TEXT = 255;
+
+template <typename T>
+void free_unless(T* buffer, T* stack) {
+    if (buffer != stack) {
+        delete[] buffer;
+    }
+}
+
 qo_string ansi_of_utf8(const char* utf8) {
     if (utf8 == NULL) {
         return qo_string("");
@@ -130,14 +140,18 @@ qo_string ansi_of_utf8(const char* utf8) {
         return qo_string(utf8);
     }
     int n = (int)bytes;
+    // A line of a usual length converts on the stack: two allocations a line
+    // cost as much as its conversion under a sanitizer.
+    WCHAR wide_room[SHORT_TEXT + 1];
+    char ansi_room[SHORT_TEXT * 4 + 1];
     // One unit more than the conversion may fill, so the terminator always fits.
-    WCHAR* wide = new (std::nothrow) WCHAR[(size_t)n + 1];
+    WCHAR* wide = n <= SHORT_TEXT ? wide_room : new (std::nothrow) WCHAR[(size_t)n + 1];
     if (wide == NULL) {
         return qo_string("");
     }
     int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, n);
     if (units <= 0 || units > n) {
-        delete[] wide;
+        free_unless(wide, wide_room);
         return qo_string("");
     }
     wide[units] = 0;
@@ -145,20 +159,23 @@ qo_string ansi_of_utf8(const char* utf8) {
     while (w < units && wide[w] != 0) {
         ++w;
     }
-    qo_string result("");
+    // The result is made once, from the text or empty.
+    const char* converted = "";
+    char* ansi = NULL;
     int m = w > 0 ? ansi_bound(w, wide) : 0;
     if (m > 0 && m < INT_MAX) {
-        char* ansi = new (std::nothrow) char[(size_t)m + 1];
+        ansi = m <= SHORT_TEXT * 4 ? ansi_room : new (std::nothrow) char[(size_t)m + 1];
         if (ansi != NULL) {
             int written = WideCharToMultiByte(CP_ACP, 0, wide, w, ansi, m, NULL, NULL);
             if (written > 0 && written <= m) {
                 ansi[written] = 0;
-                result = static_cast<const char*>(ansi);
+                converted = ansi;
             }
-            delete[] ansi;
         }
     }
-    delete[] wide;
+    qo_string result(converted);
+    free_unless(ansi, ansi_room);
+    free_unless(wide, wide_room);
     return result;
 }
 

@@ -12,8 +12,9 @@
 # makes goals reached rather than where it adds a few runs to a target too
 # slow to reach its own. A target's first turn is a short one on a single
 # process that measures its runs a second; later turns of the same target
-# may run side by side, each told how many of the runs still missing are
-# its own, so that together they stop at the goal. The file targets (*_file,
+# may run side by side, each claiming of the runs still missing those it
+# will make even when slower than its target's last turn, and allowed a
+# little more, so that together they stop near the goal. The file targets (*_file,
 # *_path) write and read a file on every run by design; they take their
 # turns like the others.
 #
@@ -89,7 +90,7 @@ get() { cat "$work/$1"; }
 put() { echo "$2" >"$work/$1"; }
 
 # A finished turn in slot SLOT: its runs count, its runs a second is the
-# target's rate from now on, and its share of the missing runs is free again.
+# target's rate from now on, and its claim on the missing runs is free again.
 finish() {
   read -r f_name f_log f_runs f_start f_time <"$work/slot.$1"
   rm -f "$work/slot.$1" "$work/slot.$1.pid"
@@ -100,9 +101,9 @@ finish() {
   put "$f_name.used" $(($(get "$f_name.used") - f_time + $(date +%s) - f_start))
 }
 
-# The target short of its goal (counting the runs handed out) with the least
-# core time; a target still without a rate runs on one process only. Prints
-# "name runs seconds", or nothing.
+# The target short of its goal (counting the runs claimed by running turns)
+# with the least core time; a target still without a rate runs on one
+# process only. Prints "name runs seconds claim", or nothing.
 pick() {
   p_left_time=$1
   for name in $targets; do
@@ -124,18 +125,25 @@ pick() {
     fi
     [ "$time" -le "$p_left_time" ] || time=$p_left_time
     runs=$left
+    claim=$left
     if [ "$rate" -gt 0 ]; then
-      # The turn's runs, with a quarter to spare for a slower stretch; a
-      # turn cut short by its runs ends early and frees the core.
+      # The turn may make a quarter more than its rate says, for a faster
+      # stretch; a turn cut short by its runs ends early and frees the core.
+      # It claims only three quarters: side by side a process runs below
+      # the rate of its last turn, and runs claimed but never made would
+      # keep other cores off the target until the time is out.
       runs=$((rate * time * 5 / 4))
       [ "$runs" -le "$left" ] || runs=$left
+      claim=$((rate * time * 3 / 4))
+      [ "$claim" -le "$left" ] || claim=$left
+      [ "$claim" -gt 0 ] || claim=1
     fi
     # First the targets below their floor, the least served first; then the
     # one nearest its goal, in core seconds at its rate.
     if [ "$used" -lt "$floor" ] || [ "$rate" -eq 0 ]; then
-      echo "0 $used $name $runs $time"
+      echo "0 $used $name $runs $time $claim"
     else
-      echo "1 $((left / rate)) $name $runs $time"
+      echo "1 $((left / rate)) $name $runs $time $claim"
     fi
   done | sort -k1,1n -k2,2n | head -n 1 | cut -d' ' -f3-
 }
@@ -161,10 +169,10 @@ while :; do
         set -- $choice
         n=$(($(get "$1.procs") + 1))
         put "$1.procs" $n
-        put "$1.assigned" $(($(get "$1.assigned") + $2))
+        put "$1.assigned" $(($(get "$1.assigned") + $4))
         # A turn counts as its whole time until it ends.
         put "$1.used" $(($(get "$1.used") + $3))
-        echo "$1 $work/$1.$n.log $2 $(date +%s) $3" >"$work/slot.$slot"
+        echo "$1 $work/$1.$n.log $4 $(date +%s) $3" >"$work/slot.$slot"
         fuzz_one "$1" "$work/$1.$n.log" "$3" "$2" &
         echo $! >"$work/slot.$slot.pid"
       fi

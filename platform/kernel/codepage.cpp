@@ -37,24 +37,56 @@ private:
 // may still name a file; a plain flag outlives them.
 thread_local bool t_converters_gone = false;
 
+// Buffers a conversion works in, kept from one call to the next: a file's
+// lines each cost a few allocations otherwise, which under a sanitizer is
+// as much as the conversion. No call nests in another that uses the same one.
+struct scratch {
+    std::string output;   // what iconv writes
+    std::string units;    // 16-bit text as the bytes iconv reads
+    std::u16string wide;  // MultiByteToWideChar's result
+    std::string narrow;   // WideCharToMultiByte's result
+};
+
 struct converter_set {
     converter from_932{"UTF-16LE", "CP932"};
     converter from_utf8{"UTF-16LE", "UTF-8"};
     converter to_932{"CP932", "UTF-16LE"};
     converter to_utf8{"UTF-8", "UTF-16LE"};
+    scratch buffers;
     ~converter_set() { t_converters_gone = true; }
 };
+
+// This thread's set, or null once it is gone.
+converter_set* thread_set() {
+    if (t_converters_gone)
+        return nullptr;
+    thread_local converter_set set;
+    return &set;
+}
 
 // The thread's descriptor for one direction; once the thread's set is gone,
 // one made in `spare` for this call alone.
 converter& pick(converter converter_set::*which, const char* to, const char* from,
                 std::optional<converter>& spare) {
-    if (!t_converters_gone) {
-        thread_local converter_set set;
-        return set.*which;
-    }
+    if (converter_set* set = thread_set())
+        return set->*which;
     spare.emplace(to, from);
     return *spare;
+}
+
+// The thread's buffers; once they are gone, ones in `spare` for this call.
+scratch& buffers(std::optional<scratch>& spare) {
+    if (converter_set* set = thread_set())
+        return set->buffers;
+    spare.emplace();
+    return *spare;
+}
+
+// A buffer kept between calls gives back what one long text made it take.
+template <typename Text>
+void trim(Text& buffer) {
+    if (buffer.capacity() > (size_t(1) << 20))
+        Text().swap(buffer);
 }
 
 converter& to_utf16(orvik_kernel::code_page page, std::optional<converter>& spare) {
@@ -153,17 +185,17 @@ bool grow(std::string& buffer, size_t used, char*& out, size_t& out_left) {
     return true;
 }
 
-// Runs iconv over the input; at each byte it refuses, `bad` decides how many
-// input bytes to skip and what to emit in their place (false: give up).
+// Runs iconv over the input into `buffer`, whose first `produced` bytes are
+// then the result; at each byte it refuses, `bad` decides how many input
+// bytes to skip and what to emit in their place (false: give up).
 template <typename Bad>
-bool run(converter& conv, const char* in, size_t in_left, std::string& result, Bad bad) {
-    result.clear();
+bool run(converter& conv, const char* in, size_t in_left, std::string& buffer, size_t& produced, Bad bad) {
+    produced = 0;
     if (!conv.ok()) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return false;
     }
     iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    std::string buffer;
     try {
         buffer.resize(in_left * 2 + 16);
     } catch (...) {
@@ -208,8 +240,7 @@ bool run(converter& conv, const char* in, size_t in_left, std::string& result, B
         in_left -= skip;
         iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
     }
-    buffer.resize(buffer.size() - out_left);
-    result.swap(buffer);
+    produced = buffer.size() - out_left;
     return true;
 }
 
@@ -257,8 +288,10 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
             out[i] = static_cast<char16_t>(text[i]);
         return true;
     }
-    std::string bytes;
-    bool ok = run(conv, text, length, bytes,
+    std::optional<scratch> spare_buffers;
+    std::string& bytes = buffers(spare_buffers).output;
+    size_t produced = 0;
+    bool ok = run(conv, text, length, bytes, produced,
                   [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
                       if (page == code_page::cp932) {
                           if (const single_byte* s = extra_byte(p[0])) {
@@ -278,19 +311,22 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
                       }
                       return true;
                   });
-    if (!ok)
-        return false;
-    try {
-        out.resize(bytes.size() / 2);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
+    if (ok) {
+        try {
+            out.resize(produced / 2);
+        } catch (...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            ok = false;
+        }
     }
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    if (ok) {
+        for (size_t i = 0; i < out.size(); ++i) {
+            out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        }
     }
-    return true;
+    trim(bytes);
+    return ok;
 }
 
 bool encode(code_page page, const char16_t* wide, size_t length, bool strict, const std::string& fallback,
@@ -311,7 +347,10 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
             out[i] = static_cast<char>(wide[i]);
         return true;
     }
-    std::string bytes;
+    out.clear();
+    std::optional<scratch> spare_buffers;
+    scratch& work = buffers(spare_buffers);
+    std::string& bytes = work.units;
     try {
         bytes.resize(length * 2);
     } catch (...) {
@@ -322,33 +361,45 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
         bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
     }
-    return run(conv, bytes.data(), bytes.size(), out,
-               [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
-                   if (page == code_page::cp932 && left >= 2) {
-                       if (const single_byte* s = extra_unit(static_cast<char16_t>(p[0] | (p[1] << 8)))) {
-                           skip = 2;
-                           replacement.assign(1, static_cast<char>(s->byte));
-                           return true;
-                       }
-                   }
-                   if (strict)
-                       return false;
-                   // A whole pair that the page lacks is one character; a lone
-                   // surrogate (or a unit cut in half) is one on its own.
-                   skip = left >= 2 ? 2 : left;
-                   if (left >= 4) {
-                       unsigned first = p[0] | (p[1] << 8), second = p[2] | (p[3] << 8);
-                       if (first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF)
-                           skip = 4;
-                   }
-                   if (page == code_page::cp932)
-                       replacement = fallback;
-                   else
-                       replacement = "\xEF\xBF\xBD";
-                   if (replaced)
-                       *replaced = true;
-                   return true;
-               });
+    size_t produced = 0;
+    bool ok = run(conv, bytes.data(), bytes.size(), work.output, produced,
+                  [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
+                      if (page == code_page::cp932 && left >= 2) {
+                          if (const single_byte* s = extra_unit(static_cast<char16_t>(p[0] | (p[1] << 8)))) {
+                              skip = 2;
+                              replacement.assign(1, static_cast<char>(s->byte));
+                              return true;
+                          }
+                      }
+                      if (strict)
+                          return false;
+                      // A whole pair that the page lacks is one character; a lone
+                      // surrogate (or a unit cut in half) is one on its own.
+                      skip = left >= 2 ? 2 : left;
+                      if (left >= 4) {
+                          unsigned first = p[0] | (p[1] << 8), second = p[2] | (p[3] << 8);
+                          if (first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF)
+                              skip = 4;
+                      }
+                      if (page == code_page::cp932)
+                          replacement = fallback;
+                      else
+                          replacement = "\xEF\xBF\xBD";
+                      if (replaced)
+                          *replaced = true;
+                      return true;
+                  });
+    if (ok) {
+        try {
+            out.assign(work.output.data(), produced);
+        } catch (...) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            ok = false;
+        }
+    }
+    trim(bytes);
+    trim(work.output);
+    return ok;
 }
 
 namespace {
@@ -487,7 +538,12 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
     }
     // -1: the text and its terminator.
     size_t count = length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length);
-    std::u16string out;
+    std::optional<scratch> spare;
+    std::u16string& out = buffers(spare).wide;
+    struct trimmed {
+        std::u16string& text;
+        ~trimmed() { trim(text); }
+    } keep{out};
     if (!orvik_kernel::decode(page, text, count, (flags & MB_ERR_INVALID_CHARS) != 0, out))
         return 0;
     if (out.size() > static_cast<size_t>(INT32_MAX)) {
@@ -537,7 +593,12 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int le
         const unsigned char first = static_cast<unsigned char>(default_char[0]);
         fallback.assign(default_char, is_lead_byte(first) && default_char[1] != '\0' ? 2 : 1);
     }
-    std::string out;
+    std::optional<scratch> spare;
+    std::string& out = buffers(spare).narrow;
+    struct trimmed {
+        std::string& text;
+        ~trimmed() { trim(text); }
+    } keep{out};
     bool replaced = false;
     if (!orvik_kernel::encode(page, wide, count, (flags & WC_ERR_INVALID_CHARS) != 0, fallback, out,
                               &replaced))
