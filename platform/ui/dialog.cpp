@@ -229,6 +229,31 @@ ui_window* first_tab_stop(ui_window* dialog) {
     return nullptr;
 }
 
+namespace {
+
+bool can_take_focus(const ui_window* c) {
+    return (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && c->widget != nullptr &&
+           c->widget->isEnabled() && c->widget->focusPolicy() != Qt::NoFocus;
+}
+
+}  // namespace
+
+ui_window* focus_target(ui_window* dialog) {
+    ui_window* saved = find_window(dialog->saved_focus);
+    if (saved != nullptr && saved->parent == dialog && can_take_focus(saved)) {
+        return saved;
+    }
+    if (ui_window* first = first_tab_stop(dialog)) {
+        return first;
+    }
+    for (ui_window* c : dialog->children) {
+        if (can_take_focus(c)) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
 void track_focus_marks() {
     QCoreApplication* app = QCoreApplication::instance();
     if (qobject_cast<QApplication*>(app) == nullptr || app->property("orvik_focus_marks").toBool()) {
@@ -454,8 +479,8 @@ void give_back_focus(const covered_focus& covered) {
         IsWindowEnabled(covered.focus)) {
         focus = covered.focus;
     } else if (w->kind == window_kind::dialog) {
-        ui_window* first = first_tab_stop(w);
-        focus = first != nullptr ? first->handle : nullptr;
+        // The dialog hands it on (WM_SETFOCUS), or keeps it with no control.
+        focus = covered.window;
     }
     // The window system is asked; where the toolkit allows, its own idea of
     // the active window follows at once, so that the next key reaches it

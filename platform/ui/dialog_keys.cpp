@@ -58,7 +58,8 @@ bool dialog_key(ui_window* d, const MSG* msg, LRESULT code) {
         case VK_RIGHT:
         case VK_DOWN:
             // Keys aimed at the dialog itself (it has no control to focus)
-            // reach its client area.
+            // reach its client area; the system's dialog manager keeps them
+            // (a departure the window suite names).
             if ((code & DLGC_WANTARROWS) || msg->hwnd == d->handle) {
                 return false;
             }

@@ -2,6 +2,8 @@
 // then the default handling of dialogs; EndDialog.
 #include "ui_internal.h"
 
+#include <QApplication>
+
 namespace orvik_ui {
 
 namespace {
@@ -100,6 +102,36 @@ LRESULT default_dialog_handling(ui_window* w, UINT message, WPARAM wparam, LPARA
         }
         case WM_NEXTDLGCTL:
             next_dialog_control(w, wparam, lparam);
+            return 0;
+        case WM_ACTIVATE: {
+            // Leaving, the dialog keeps which control had the focus; coming
+            // back without it, the focus goes there again (or to the dialog,
+            // with no control that can take it).
+            HWND focus = GetFocus();
+            bool inside = focus != nullptr && (focus == handle || IsChild(handle, focus));
+            // A control given the focus while the dialog was hidden gets it
+            // as the toolkit activates the window.
+            ui_window* pending = window_of_widget(w->widget->focusWidget());
+            inside = inside || (pending != nullptr && pending->parent == w);
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                if (inside && focus != handle) {
+                    w->saved_focus = focus;
+                }
+            } else if (!inside && !HIWORD(wparam)) {
+                ui_window* target = focus_target(w);
+                SetFocus(target != nullptr ? target->handle : handle);
+            }
+            return 0;
+        }
+        case WM_SETFOCUS:
+            // The dialog hands the focus on to a control; one without any
+            // keeps it. A toolkit widget of the dialog's own that took the
+            // focus keeps it too.
+            if (QApplication::focusWidget() == nullptr || QApplication::focusWidget() == w->widget) {
+                if (ui_window* target = focus_target(w)) {
+                    SetFocus(target->handle);
+                }
+            }
             return 0;
         case WM_GETDLGCODE:
             return 0;

@@ -121,6 +121,9 @@ struct ui_window {
     // DM_GETDEFID's button: the focus moves BS_DEFPUSHBUTTON among the push
     // buttons, and back to this one when it leaves them.
     int default_id = 0;
+    // The control that had the focus when the dialog was last deactivated:
+    // WM_SETFOCUS to the dialog hands the focus on to it.
+    HWND saved_focus = nullptr;
     bool shown_once = false;
     bool message_box = false;  // a dialog MessageBox made
     // Buttons: pressed by space or the left button, not yet released.
@@ -242,6 +245,10 @@ bool destroy_window(ui_window* w);
 // A dialog made from a template is shown for the first time.
 void dialog_first_shown(ui_window* w);
 ui_window* first_tab_stop(ui_window* dialog);
+// Where WM_SETFOCUS to a dialog hands the focus on: the control saved last,
+// else the first tab stop, else the first control that can take it; null
+// when the dialog has none.
+ui_window* focus_target(ui_window* dialog);
 // The dialog's default push button (DM_GETDEFID), null for none.
 ui_window* default_button(ui_window* dialog);
 // Gives BS_DEFPUSHBUTTON, and the mark, to the push button with the focus,

@@ -6,6 +6,7 @@
 #include <QWidget>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -290,19 +291,28 @@ TEST_F(dialog_test, MinimisedWindowIsIconic) {
 }
 
 #ifndef _WIN32
-// Linux only: SetFocus on a dialog leaves no control focused on our layer;
-// the system's dialog hands the focus on to its control.
+// With no button that can take the focus, Enter means the default button,
+// and a disabled one is not pressed. Linux only: the system's dialog gives
+// the focus to its first control even when that is disabled, which the
+// toolkit under our layer refuses; the dialog keeps it here.
 TEST_F(dialog_test, DisabledButtonIsNotPressedByEnter) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
-        EnableWindow(GetDlgItem(h, IDOK), FALSE);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, IDOK)));
-        set_focus(h);  // no button focused: Enter means the default one
-        EXPECT_EQ(orvik_test_focus(), h);
+        for (int id : {IDOK, static_cast<int>(kSecondButton), IDCANCEL}) {
+            EnableWindow(GetDlgItem(h, id), FALSE);
+        }
+        set_focus(h);
+        EXPECT_EQ(orvik_test_focus(), h) << "no control can take the focus from the dialog";
         orvik_test_key(VK_RETURN);
         EXPECT_TRUE(IsWindow(h)) << "Enter found the default button disabled";
+        for (int id : {IDOK, static_cast<int>(kSecondButton), IDCANCEL}) {
+            EnableWindow(GetDlgItem(h, id), TRUE);
+        }
     });
     EXPECT_EQ(orvik_test_beeps(), 1);
+    for (const char* pressed : {"ok", "second"}) {
+        EXPECT_EQ(std::count(dlg.events.begin(), dlg.events.end(), pressed), 0) << pressed;
+    }
 }
 #endif
 

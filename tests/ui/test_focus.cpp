@@ -249,20 +249,16 @@ TEST_F(focus_test, DefaultButtonStyleFollowsTheFocusAmongButtons) {
         EXPECT_FALSE(is_default(h, IDOK));
         EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), IDOK)
             << "the dialog's default stays the template's";
-#ifndef _WIN32
-        // On our layer the dialog can take the focus from its controls (see
-        // FocusAndDefaultAreBothSeenOnScreen).
-        SetFocus(h);
-        EXPECT_TRUE(is_default(h, IDOK)) << "no button has the focus: the template's default again";
-        EXPECT_FALSE(is_default(h, kSecondButton));
-#endif
+        // The dialog itself does not keep the focus: it hands it on to a
+        // control.
+        set_focus(h);
+        HWND focus = orvik_test_focus();
+        EXPECT_TRUE(focus != nullptr && IsChild(h, focus)) << "focus " << focus;
     });
 }
 
-#ifndef _WIN32
-// Linux only: a dialog without controls has no focus on our layer; the
-// system's gives the focus to the dialog, and its dialog manager keeps the
-// arrows.
+// A dialog without controls holds the focus itself, and has it back once a
+// message box it opened has gone.
 TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
     owner_dialog dlg(kPlainDialog);
     HWND box = nullptr;
@@ -271,13 +267,18 @@ TEST_F(focus_test, WindowWithoutControlsTakesTheKeysAgainAfterAMessageBox) {
         AfxMessageBox("道路ではありません");
     };
     orvik_test_run_modal(dlg, [&](HWND h) {
-        ASSERT_EQ(orvik_test_focus(), nullptr);
+        ASSERT_EQ(orvik_test_focus(), h);
         orvik_test_click(h, 5, 5);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(active_window_of(h), h);
-        EXPECT_EQ(orvik_test_focus(), nullptr);
+        EXPECT_EQ(orvik_test_focus(), h);
+#ifndef _WIN32
+        // Our layer only: the arrows aimed at a dialog with no control reach
+        // its client area (see dialog_key); the system's dialog manager
+        // keeps them.
         orvik_test_key(VK_LEFT);
         EXPECT_EQ(dlg.keys, std::vector<UINT>{VK_LEFT}) << "the client area has the keys";
+#endif
     });
     orvik_test_message_boxes();
 }
@@ -304,24 +305,23 @@ std::vector<uint32_t> control_pixels(HWND dialog, int id) {
     return out;
 }
 
-// Linux only: SetFocus on a dialog leaves no control focused on our layer;
-// the system's dialog hands the focus on to its control.
+// The focus and the default button are marked on screen: a push button
+// looks otherwise with them than without.
 TEST_F(focus_test, FocusAndDefaultAreBothSeenOnScreen) {
     probe_dialog dlg;
     orvik_test_run_modal(dlg, [&](HWND h) {
         ASSERT_EQ(orvik_test_focus(), GetDlgItem(h, IDOK));
-        std::vector<uint32_t> focused_default = control_pixels(h, IDOK);
-        set_focus(h);
-        std::vector<uint32_t> plain_default = control_pixels(h, IDOK);
+        std::vector<uint32_t> ok_marked = control_pixels(h, IDOK);
+        std::vector<uint32_t> second_plain = control_pixels(h, kSecondButton);
         set_focus(GetDlgItem(h, kSecondButton));
-        std::vector<uint32_t> plain = control_pixels(h, IDOK);
-        ASSERT_FALSE(plain.empty());
-        EXPECT_NE(focused_default, plain_default) << "the focus is marked from the start";
-        EXPECT_NE(plain_default, plain) << "the default button is marked";
+        std::vector<uint32_t> ok_plain = control_pixels(h, IDOK);
+        std::vector<uint32_t> second_marked = control_pixels(h, kSecondButton);
+        ASSERT_FALSE(ok_plain.empty());
+        ASSERT_FALSE(second_plain.empty());
+        EXPECT_NE(ok_marked, ok_plain) << "the focus is marked from the start";
+        EXPECT_NE(second_plain, second_marked) << "the button given the focus is marked";
     });
 }
-
-#endif
 
 }  // namespace
 }  // namespace ui_test
