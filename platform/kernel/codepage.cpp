@@ -174,6 +174,18 @@ size_t utf8_bad_length(const unsigned char* p, size_t left) {
     return n < need ? n : 1;
 }
 
+// Sizes `text` to `n` units; a failure is the thread's last error.
+template <typename Text>
+bool resize_or_fail(Text& text, size_t n) {
+    try {
+        text.resize(n);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 bool grow(std::string& buffer, size_t used, char*& out, size_t& out_left) {
     try {
         buffer.resize(buffer.size() * 2 + 64);
@@ -196,12 +208,8 @@ bool run(converter& conv, const char* in, size_t in_left, std::string& buffer, s
         return false;
     }
     iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    try {
-        buffer.resize(in_left * 2 + 16);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (!resize_or_fail(buffer, in_left * 2 + 16))
         return false;
-    }
     char* out = &buffer[0];
     size_t out_left = buffer.size();
     char* src = const_cast<char*>(in);
@@ -262,6 +270,16 @@ bool is_ascii(const char16_t* wide, size_t length) {
     return true;
 }
 
+// ASCII text as it is, in the other width.
+template <typename Text, typename Unit>
+bool copy_ascii(const Unit* in, size_t length, Text& out) {
+    if (!resize_or_fail(out, length))
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        out[i] = static_cast<typename Text::value_type>(in[i]);
+    return true;
+}
+
 std::string unit_bytes(char16_t unit) {
     std::string bytes(2, '\0');
     bytes[0] = static_cast<char>(unit & 0xFF);
@@ -277,17 +295,8 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
     out.clear();
     std::optional<converter> spare;
     converter& conv = to_utf16(page, spare);
-    if (conv.ok() && is_ascii(text, length)) {
-        try {
-            out.resize(length);
-        } catch (...) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        for (size_t i = 0; i < length; ++i)
-            out[i] = static_cast<char16_t>(text[i]);
-        return true;
-    }
+    if (conv.ok() && is_ascii(text, length))
+        return copy_ascii(text, length, out);
     std::optional<scratch> spare_buffers;
     std::string& bytes = buffers(spare_buffers).output;
     size_t produced = 0;
@@ -311,14 +320,7 @@ bool decode(code_page page, const char* text, size_t length, bool strict, std::u
                       }
                       return true;
                   });
-    if (ok) {
-        try {
-            out.resize(produced / 2);
-        } catch (...) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            ok = false;
-        }
-    }
+    ok = ok && resize_or_fail(out, produced / 2);
     if (ok) {
         for (size_t i = 0; i < out.size(); ++i) {
             out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -337,26 +339,14 @@ bool encode(code_page page, const char16_t* wide, size_t length, bool strict, co
     converter& conv = from_utf16(page, spare);
     if (conv.ok() && is_ascii(wide, length)) {
         out.clear();
-        try {
-            out.resize(length);
-        } catch (...) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        for (size_t i = 0; i < length; ++i)
-            out[i] = static_cast<char>(wide[i]);
-        return true;
+        return copy_ascii(wide, length, out);
     }
     out.clear();
     std::optional<scratch> spare_buffers;
     scratch& work = buffers(spare_buffers);
     std::string& bytes = work.units;
-    try {
-        bytes.resize(length * 2);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (!resize_or_fail(bytes, length * 2))
         return false;
-    }
     for (size_t i = 0; i < length; ++i) {
         bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
