@@ -35,39 +35,12 @@ const uint32_t kRimBlue = 0x0000FF;
 // 200 x 120: a road along row 60 from column 10 to 189.
 const int kWidth = 200, kHeight = 120, kRoadRow = 60;
 
-struct found_window {
-    DWORD process;
-    HWND window;
-};
-
-BOOL CALLBACK find_main(HWND window, LPARAM param) {
-    found_window* f = reinterpret_cast<found_window*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t title[32] = {0};
-    GetWindowTextW(window, title, 32);
-    if (process == f->process && IsWindowVisible(window) && std::wstring(title) == L"Orvik") {
-        f->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 class OrvikExe : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (m_process.hProcess != nullptr) {
-            if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(m_process.hProcess, 1);
-                WaitForSingleObject(m_process.hProcess, kPatienceMs);
-            }
-            CloseHandle(m_process.hProcess);
-            CloseHandle(m_process.hThread);
-        }
-    }
+    void TearDown() override { m_run.stop(); }
 
     temp_dir m_dir;
-    PROCESS_INFORMATION m_process = {};
+    program_run m_run;
 };
 
 TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
@@ -80,25 +53,10 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
                }));
     write_file(m_dir.file("Orvik.conf"), "map," + course + "\r\ninside_size,1\r\n");
 
-    STARTUPINFOA start;
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    std::string command = "\"" + program + "\"";
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               m_dir.path().c_str(), &start, &m_process))
-        << "cannot start " << program << ": error " << GetLastError();
-    WaitForInputIdle(m_process.hProcess, kPatienceMs);
-    found_window f = {m_process.dwProcessId, nullptr};
-    ASSERT_TRUE(eventually([&] {
-        f.window = nullptr;
-        EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
-        return f.window != nullptr;
-    })) << "no window titled Orvik";
-    HWND window = f.window;
-    // Its thread takes messages: the program runs its window's loop.
-    DWORD_PTR answer = 0;
-    ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
-        << "the program's window does not answer";
+    // Its window's thread takes messages: the program runs its window's loop.
+    std::string why;
+    ASSERT_TRUE(m_run.start(program, m_dir.path(), L"Orvik", why)) << why;
+    HWND window = m_run.window();
 
     RECT before;
     GetWindowRect(window, &before);
@@ -146,10 +104,9 @@ TEST_F(OrvikExe, LoadsACoursePlacesTheRobotDrivesItAndEnds) {
     EXPECT_EQ(kWhite, screen_pixel(window, 5 + 30, 25 + kRoadRow - 5));
 
     click_control(window, IDOK);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, kPatienceMs)) << "still running";
-    DWORD code = 1;
-    GetExitCodeProcess(m_process.hProcess, &code);
-    EXPECT_EQ(0u, code);
+    long code = m_run.wait_for_exit();
+    ASSERT_NE(-1, code) << "still running";
+    EXPECT_EQ(0, code);
 }
 
 // Unpacked into a folder whatever its name: one the ANSI code page spells as
@@ -184,30 +141,15 @@ TEST_P(OrvikExeInFolder, FindsItsConfigurationAndWritesItsLogThere) {
     folder.write("Orvik.conf", "map, course.bmp\r\ninside_size, 1\r\n");
 
     // Started in its own folder, as Explorer starts it.
-    STARTUPINFOW start;
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    std::wstring command = L"\"" + program + L"\"";
-    ASSERT_TRUE(CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.wide().c_str(), &start, &m_process))
-        << "error " << GetLastError();
-    WaitForInputIdle(m_process.hProcess, kPatienceMs);
-    found_window f = {m_process.dwProcessId, nullptr};
-    ASSERT_TRUE(eventually([&] {
-        f.window = nullptr;
-        EnumWindows(find_main, reinterpret_cast<LPARAM>(&f));
-        return f.window != nullptr;
-    })) << "no window titled Orvik";
-    HWND window = f.window;
+    std::string why;
+    ASSERT_TRUE(m_run.start(program, folder.wide(), L"Orvik", why)) << why;
+    HWND window = m_run.window();
     // A message box has the same title; its text is in control 0xFFFF.
     wchar_t said[512] = {0};
     GetDlgItemTextW(window, 0xFFFF, said, 512);
     char utf8[1536] = {0};
     WideCharToMultiByte(CP_UTF8, 0, said, -1, utf8, sizeof utf8, nullptr, nullptr);
     ASSERT_NE(nullptr, GetDlgItem(window, kLoadButton)) << "a message box instead: " << utf8;
-    DWORD_PTR answer = 0;
-    ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer))
-        << "the program's window does not answer";
     // The folder is what is checked here, not the input (the test above
     // checks that): the button's command and a key as messages to the window.
     HWND load = GetDlgItem(window, kLoadButton);
@@ -220,10 +162,11 @@ TEST_P(OrvikExeInFolder, FindsItsConfigurationAndWritesItsLogThere) {
         << r.right - r.left << " x " << r.bottom - r.top;
     // A key with the robot not yet placed is only reported, in the log (sent
     // to the window itself: the dialog's loop would take a posted arrow).
+    DWORD_PTR answer = 0;
     ASSERT_NE(0, SendMessageTimeoutW(window, WM_KEYDOWN, VK_RIGHT, 1, SMTO_NORMAL, kPatienceMs, &answer));
     ASSERT_TRUE(
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(window, IDOK))));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_process.hProcess, kPatienceMs)) << "still running";
+    ASSERT_NE(-1, m_run.wait_for_exit()) << "still running";
     EXPECT_TRUE(folder.has("Orvik.log")) << "no log beside the program";
     std::string log = folder.has("Orvik.log") ? folder.read("Orvik.log") : std::string();
     EXPECT_EQ(std::string::npos, log.find("Does not exist default config file")) << log;

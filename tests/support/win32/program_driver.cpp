@@ -56,6 +56,10 @@ std::string windows_path(const std::string& host) {
 }
 
 program_run::~program_run() {
+    stop();
+}
+
+void program_run::stop() {
     if (m_process.hProcess != nullptr) {
         if (WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
             TerminateProcess(m_process.hProcess, 1);
@@ -63,7 +67,9 @@ program_run::~program_run() {
         }
         CloseHandle(m_process.hProcess);
         CloseHandle(m_process.hThread);
+        m_process = PROCESS_INFORMATION();
     }
+    m_window = nullptr;
 }
 
 bool program_run::start(const std::string& program, const std::string& folder, const wchar_t* title,
@@ -80,6 +86,25 @@ bool program_run::start(const std::string& program, const std::string& folder, c
         why = "cannot start " + program + ": error " + std::to_string(GetLastError());
         return false;
     }
+    return find_window(title, program, why);
+}
+
+bool program_run::start(const std::wstring& program, const std::wstring& folder, const wchar_t* title,
+                        std::string& why) {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    STARTUPINFOW start;
+    ZeroMemory(&start, sizeof start);
+    start.cb = sizeof start;
+    std::wstring command = L"\"" + program + L"\"";
+    if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &start, &m_process)) {
+        why = "cannot start the program: error " + std::to_string(GetLastError());
+        return false;
+    }
+    return find_window(title, "the program", why);
+}
+
+bool program_run::find_window(const wchar_t* title, const std::string& name, std::string& why) {
     WaitForInputIdle(m_process.hProcess, kPatienceMs);
     window_search s = {m_process.dwProcessId, title, nullptr};
     if (!eventually([&] {
@@ -87,13 +112,13 @@ bool program_run::start(const std::string& program, const std::string& folder, c
             EnumWindows(find_titled, reinterpret_cast<LPARAM>(&s));
             return s.window != nullptr;
         })) {
-        why = "no window of " + program + " with its title";
+        why = "no window of " + name + " with its title";
         return false;
     }
     m_window = s.window;
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, kPatienceMs, &answer) == 0) {
-        why = "the window of " + program + " does not answer";
+        why = "the window of " + name + " does not answer";
         return false;
     }
     return true;

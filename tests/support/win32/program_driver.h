@@ -27,15 +27,22 @@ public:
     program_run& operator=(const program_run&) = delete;
     // Ends the program if it still runs.
     ~program_run();
+    void stop();
 
     // Starts `program` in `folder` and waits for its visible top-level window
     // titled `title`, answering messages. False with the reason in `why`.
     bool start(const std::string& program, const std::string& folder, const wchar_t* title, std::string& why);
+    // The same with names the ANSI code page may not spell.
+    bool start(const std::wstring& program, const std::wstring& folder, const wchar_t* title,
+               std::string& why);
     HWND window() const { return m_window; }
     // Waits for the program to end; its exit code, or -1 when it did not.
     long wait_for_exit();
 
 private:
+    // Once the process is made: waits for its window (see start).
+    bool find_window(const wchar_t* title, const std::string& name, std::string& why);
+
     PROCESS_INFORMATION m_process = {};
     HWND m_window = nullptr;
 };
