@@ -6,10 +6,7 @@
 
 #include "daver32.h"
 #include "host.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
+#include "png_encode.h"
 
 namespace orvik_run {
 
@@ -463,10 +460,6 @@ const rgb k_kind_colors[MOVE_KIND_COUNT] = {
 const rgb k_start_color = {0, 190, 0};
 const rgb k_end_color = {0, 0, 0};
 
-void append_bytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), (size_t)size);
-}
-
 }  // namespace
 
 std::string trail_png(drive& d) {
@@ -518,15 +511,7 @@ std::string trail_png(drive& d) {
             put(d.robot().m_x + dx, d.robot().m_y + dy, k_end_color);
         }
     }
-    // Courses are large flat areas: each row as it is and a short search
-    // compress them about as well as the encoder's defaults, in a third less time.
-    stbi_write_force_png_filter = 0;
-    stbi_write_png_compression_level = 1;
-    std::string png;
-    if (!stbi_write_png_to_func(append_bytes, &png, w, h, 3, pixels.data(), w * 3)) {
-        png.clear();
-    }
-    return png;
+    return encode_png(pixels.data(), w, h);
 }
 
 }  // namespace orvik_run
