@@ -4,6 +4,7 @@
 #define ORVIK_FUZZ_DRIVE_COMMON_H
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -53,9 +54,12 @@ inline void drive_and_report(orvik_run::drive& d, const char* text, size_t lengt
     if (d.keys() != pressed || d.moves() > d.keys()) {
         abort();
     }
+    // Counted by memchr: a loop over every byte would be a good part of the
+    // run under the coverage instrumentation.
     long long rows = 0;
-    for (char c : csv) {
-        rows += c == '\n';
+    for (const char* p = csv.data();
+         (p = static_cast<const char*>(memchr(p, '\n', csv.data() + csv.size() - p))) != nullptr; ++p) {
+        ++rows;
     }
     if (rows != pressed + 1) {
         abort();
