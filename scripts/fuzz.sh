@@ -137,6 +137,10 @@ pick() {
       claim=$((rate * time * 3 / 4))
       [ "$claim" -le "$left" ] || claim=$left
       [ "$claim" -gt 0 ] || claim=1
+      # A turn given all the runs still missing claims them all: another
+      # beside it would only make runs past the goal. If it falls short in
+      # its time, the rest is handed out when it ends.
+      [ "$runs" -lt "$left" ] || claim=$left
     fi
     # First the targets below their floor, the least served first; then the
     # one nearest its goal, in core seconds at its rate.
