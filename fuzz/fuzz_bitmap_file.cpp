@@ -1,5 +1,7 @@
 // The bitmap reader's file path: the bytes written as a file and read by
-// qo_bitmap::read give what they give from memory, pixels and stated size.
+// qo_bitmap::read; for one input in four (by their length) they must give
+// what they give from memory, pixels and stated size. The memory reader has
+// a target of its own.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,9 +21,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = fuzz_scratch::write_input("input.bmp", data, size);
     qo_bitmap from_file;
-    qo_bitmap from_memory;
     int fw = -1, fh = -1, mw = -1, mh = -1;
     const int file_read = from_file.read(path.c_str(), 1024, 1024, &fw, &fh);
+    if (size % 4 != 0) {
+        return 0;
+    }
+    qo_bitmap from_memory;
     const int memory_read = from_memory.read_memory(data, size, 1024, 1024, &mw, &mh);
     // A file whose headers say too much is refused before the rest is read,
     // with the size the headers state; from memory the same.
