@@ -62,50 +62,80 @@ size_t cp932_bad_length(const unsigned char* p, size_t left) {
     return 1;
 }
 
-// The longest prefix of `p` that is or could still begin a well-formed UTF-8
-// sequence (at least one byte), and in `need` the length of that sequence (0
-// for a byte no sequence begins with). Whole when the two are equal; else the
-// prefix is the one invalid sequence to replace, as Unicode advises.
-size_t utf8_prefix(const unsigned char* p, size_t left, size_t& need) {
-    unsigned char c = p[0];
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        need = 0;
-        return 1;
-    }
-    size_t n = 1;
-    if (n < left && p[n] >= lo && p[n] <= hi) {
-        ++n;
-        while (n < left && n < need && p[n] >= 0x80 && p[n] <= 0xBF)
-            ++n;
-    }
-    return n;
+// Well-formed UTF-8 as a machine over classes of bytes, one lookup a byte:
+// a rejecting byte ends the invalid sequence before it, which is then its
+// longest prefix that could still have begun a valid one (at least one
+// byte), the part to replace as Unicode advises.
+enum utf8_state : unsigned char {
+    u8_done,      // a whole character read
+    u8_bad,       // the byte cannot go on from here
+    u8_one,       // one more continuation byte of any value
+    u8_two,       // two more
+    u8_three,     // three more
+    u8_after_e0,  // A0-BF, then one more
+    u8_after_ed,  // 80-9F, then one more (no surrogates)
+    u8_after_f0,  // 90-BF, then two more
+    u8_after_f4,  // 80-8F, then two more (nothing beyond U+10FFFF)
+};
+
+// Classes: 0 ASCII, 1 80-8F, 2 90-9F, 3 A0-BF, 4 C0-C1 and F5-FF, 5 C2-DF,
+// 6 E0, 7 E1-EC and EE-EF, 8 ED, 9 F0, 10 F1-F3, 11 F4.
+constexpr unsigned char utf8_class_of(unsigned c) {
+    if (c < 0x80)
+        return 0;
+    if (c < 0xC0)
+        return c < 0x90 ? 1 : c < 0xA0 ? 2 : 3;
+    if (c < 0xC2 || c > 0xF4)
+        return 4;
+    if (c < 0xE0)
+        return 5;
+    if (c < 0xF0)
+        return c == 0xE0 ? 6 : c == 0xED ? 8 : 7;
+    return c == 0xF0 ? 9 : c == 0xF4 ? 11 : 10;
 }
 
+// The class of every byte, looked up rather than worked out: each
+// comparison costs a call under the fuzzers' instrumentation.
+struct utf8_classes {
+    unsigned char of[256];
+    constexpr utf8_classes() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = utf8_class_of(c);
+    }
+};
+
+constexpr utf8_classes k_utf8_classes;
+
+unsigned char utf8_class(unsigned char c) {
+    return k_utf8_classes.of[c];
+}
+
+const unsigned char k_utf8_next[9][12] = {
+    {u8_done, u8_bad, u8_bad, u8_bad, u8_bad, u8_one, u8_after_e0, u8_two, u8_after_ed, u8_after_f0, u8_three,
+     u8_after_f4},
+    {u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_done, u8_done, u8_done, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_one, u8_one, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_two, u8_two, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_bad, u8_bad, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_one, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_bad, u8_two, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+};
+
+// The bits of a first byte that belong to the code point, by class.
+const unsigned char k_utf8_lead_bits[12] = {0x7F, 0, 0, 0, 0, 0x1F, 0x0F, 0x0F, 0x0F, 0x07, 0x07, 0x07};
+
 bool is_surrogate(char32_t u) {
-    return u >= 0xD800 && u <= 0xDFFF;
+    return (u & ~char32_t(0x7FF)) == 0xD800;
 }
 
 bool is_high_surrogate(char32_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
+    return (u & ~char32_t(0x3FF)) == 0xD800;
 }
 
 bool is_low_surrogate(char32_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
+    return (u & ~char32_t(0x3FF)) == 0xDC00;
 }
 
 // ---- ASCII runs ----------------------------------------------------------------------
@@ -116,8 +146,10 @@ bool is_low_surrogate(char32_t u) {
 const uint64_t k_high_bits = 0x8080808080808080ull;
 const uint64_t k_wide_high_bits = 0xFF80FF80FF80FF80ull;
 
-// Copies the ASCII bytes that begin `in` to `out` as units; their count.
+// Copies the ASCII bytes that begin `in` (not empty) to `out` as units; their count.
 size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
+    if (in[0] >= 0x80)
+        return 0;
     size_t i = 0;
     for (; length - i >= 8; i += 8) {
         uint64_t word;
@@ -134,8 +166,10 @@ size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
     return i;
 }
 
-// Copies the ASCII units that begin `in` to `out` as bytes; their count.
+// Copies the ASCII units that begin `in` (not empty) to `out` as bytes; their count.
 size_t narrow_ascii(const char16_t* in, size_t length, char* out) {
+    if (in[0] >= 0x80)
+        return 0;
     size_t i = 0;
     for (; length - i >= 4; i += 4) {
         uint64_t word;
@@ -332,19 +366,23 @@ bool decode_utf8(const unsigned char* p, size_t n, bool strict, char16_t* out, s
         i += run, o += run;
         if (i == n)
             break;
-        size_t need = 0;
-        size_t got = utf8_prefix(p + i, n - i, need);
-        if (got != need) {
+        unsigned char kind = utf8_class(p[i]);
+        unsigned state = k_utf8_next[u8_done][kind];
+        char32_t cp = p[i] & k_utf8_lead_bits[kind];
+        size_t k = 1;
+        for (; state > u8_bad && k < n - i; ++k) {
+            state = k_utf8_next[state][utf8_class(p[i + k])];
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (state != u8_done) {
             if (strict)
                 return refuse();
             out[o++] = k_replacement;
-            i += got;
+            // A rejecting byte is not part of the sequence, unless it is the first.
+            i += state == u8_bad && k > 1 ? k - 1 : k;
             continue;
         }
-        char32_t cp = p[i] & (0x7F >> need);
-        for (size_t k = 1; k < need; ++k)
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        i += need;
+        i += k;
         if (cp < 0x10000) {
             out[o++] = static_cast<char16_t>(cp);
         } else {
