@@ -29,12 +29,27 @@ const std::pair<unsigned char, char16_t> k_extra_bytes[] = {
     {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
 };
 
+// The descriptors of the reference, each opened once and closed at exit.
+class descriptors {
+public:
+    ~descriptors() {
+        for (const auto& open : m_open)
+            iconv_close(open.second);
+    }
+    iconv_t get(const char* to, const char* from) {
+        auto found = m_open.find({to, from});
+        if (found == m_open.end())
+            found = m_open.emplace(std::make_pair(to, from), iconv_open(to, from)).first;
+        return found->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> m_open;
+};
+
 iconv_t descriptor(const char* to, const char* from) {
-    static std::map<std::pair<std::string, std::string>, iconv_t> open;
-    iconv_t& cd = open[{to, from}];
-    if (cd == nullptr)
-        cd = iconv_open(to, from);
-    return cd;
+    static descriptors open;
+    return open.get(to, from);
 }
 
 // Where iconv refuses the rest of the input at `p`: how many bytes to skip
