@@ -367,6 +367,16 @@ bool decode_utf8(const unsigned char* p, size_t n, bool strict, char16_t* out, s
         if (i == n)
             break;
         unsigned char kind = utf8_class(p[i]);
+        // Most of Japanese: a lead byte from E1 to EF but ED, whose two
+        // continuation bytes may be any.
+        if (kind == 7 && n - i >= 3) {
+            unsigned second = p[i + 1] ^ 0x80u, third = p[i + 2] ^ 0x80u;
+            if ((second | third) < 0x40) {
+                out[o++] = static_cast<char16_t>(((p[i] & 0x0Fu) << 12) | (second << 6) | third);
+                i += 3;
+                continue;
+            }
+        }
         unsigned state = k_utf8_next[u8_done][kind];
         char32_t cp = p[i] & k_utf8_lead_bits[kind];
         size_t k = 1;
