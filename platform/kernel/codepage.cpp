@@ -146,10 +146,8 @@ bool is_low_surrogate(char32_t u) {
 const uint64_t k_high_bits = 0x8080808080808080ull;
 const uint64_t k_wide_high_bits = 0xFF80FF80FF80FF80ull;
 
-// Copies the ASCII bytes that begin `in` (not empty) to `out` as units; their count.
+// Copies the ASCII bytes that begin `in` to `out` as units; their count.
 size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
-    if (in[0] >= 0x80)
-        return 0;
     size_t i = 0;
     for (; length - i >= 8; i += 8) {
         uint64_t word;
@@ -166,10 +164,8 @@ size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
     return i;
 }
 
-// Copies the ASCII units that begin `in` (not empty) to `out` as bytes; their count.
+// Copies the ASCII units that begin `in` to `out` as bytes; their count.
 size_t narrow_ascii(const char16_t* in, size_t length, char* out) {
-    if (in[0] >= 0x80)
-        return 0;
     size_t i = 0;
     for (; length - i >= 4; i += 4) {
         uint64_t word;
@@ -327,10 +323,11 @@ bool decode_932(const unsigned char* p, size_t n, bool strict, char16_t* out, si
     const uint32_t* first = nullptr;
     size_t i = 0, o = 0;
     while (i < n) {
-        size_t run = widen_ascii(p + i, n - i, out + o);
-        i += run, o += run;
-        if (i == n)
-            break;
+        if (p[i] < 0x80) {
+            size_t run = widen_ascii(p + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
         if (first == nullptr && (first = first_bytes()) == nullptr)
             return false;
         uint32_t entry = first[p[i]];
@@ -362,10 +359,11 @@ bool decode_932(const unsigned char* p, size_t n, bool strict, char16_t* out, si
 bool decode_utf8(const unsigned char* p, size_t n, bool strict, char16_t* out, size_t& produced) {
     size_t i = 0, o = 0;
     while (i < n) {
-        size_t run = widen_ascii(p + i, n - i, out + o);
-        i += run, o += run;
-        if (i == n)
-            break;
+        if (p[i] < 0x80) {
+            size_t run = widen_ascii(p + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
         unsigned char kind = utf8_class(p[i]);
         // Most of Japanese: a lead byte from E1 to EF but ED, whose two
         // continuation bytes may be any.
@@ -410,10 +408,11 @@ bool encode_932(const char16_t* w, size_t n, bool strict, const std::string& fal
                 size_t& produced, bool& replaced) {
     size_t i = 0, o = 0;
     while (i < n) {
-        size_t run = narrow_ascii(w + i, n - i, out + o);
-        i += run, o += run;
-        if (i == n)
-            break;
+        if (w[i] < 0x80) {
+            size_t run = narrow_ascii(w + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
         char32_t cp = w[i];
         size_t width = 1;
         if (is_high_surrogate(cp) && i + 1 < n && is_low_surrogate(w[i + 1]))
@@ -447,10 +446,11 @@ bool encode_932(const char16_t* w, size_t n, bool strict, const std::string& fal
 bool encode_utf8(const char16_t* w, size_t n, bool strict, char* out, size_t& produced, bool& replaced) {
     size_t i = 0, o = 0;
     while (i < n) {
-        size_t run = narrow_ascii(w + i, n - i, out + o);
-        i += run, o += run;
-        if (i == n)
-            break;
+        if (w[i] < 0x80) {
+            size_t run = narrow_ascii(w + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
         char32_t cp = w[i++];
         if (cp < 0x800) {
             out[o++] = static_cast<char>(0xC0 | (cp >> 6));
