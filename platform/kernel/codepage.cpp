@@ -65,7 +65,7 @@ size_t cp932_bad_length(const unsigned char* p, size_t left) {
 // Well-formed UTF-8 as a machine over classes of bytes, one lookup a byte:
 // a rejecting byte ends the invalid sequence before it, which is then its
 // longest prefix that could still have begun a valid one (at least one
-// byte), the part to replace as Unicode advises.
+// byte), which one replacement stands for, as Unicode advises.
 enum utf8_state : unsigned char {
     u8_done,      // a whole character read
     u8_bad,       // the byte cannot go on from here
@@ -386,7 +386,7 @@ bool decode_utf8(const unsigned char* p, size_t n, bool strict, char16_t* out, s
             if (strict)
                 return refuse();
             out[o++] = k_replacement;
-            // A rejecting byte is not part of the sequence, unless it is the first.
+            // A rejecting byte begins what follows, unless it is the first.
             i += state == u8_bad && k > 1 ? k - 1 : k;
             continue;
         }

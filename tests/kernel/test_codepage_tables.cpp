@@ -103,7 +103,7 @@ size_t cp932_refusal(const unsigned char* p, size_t left, std::string& out, bool
     return lead && trail ? 2 : 1;
 }
 
-// Invalid UTF-8 is replaced by its maximal subpart: the longest prefix that
+// Invalid UTF-8 is replaced a piece at a time: its longest prefix that
 // could still have begun a well-formed sequence, at least one byte.
 size_t utf8_refusal(const unsigned char* p, size_t left, std::string& out, bool strict) {
     if (strict)
