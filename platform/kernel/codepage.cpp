@@ -1,10 +1,16 @@
-// Code pages: 932 and UTF-8 to and from 16-bit text, over the C library's iconv.
+// Code pages: 932 and UTF-8 to and from 16-bit text. UTF-8 is converted
+// here; 932 through tables read from the C library's iconv, a page of 256
+// entries at a time when first needed.
 #include <windows.h>
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "kernel_internal.h"
@@ -13,92 +19,6 @@ namespace {
 
 const char16_t k_cp932_default_unicode = 0x30FB;
 const char16_t k_replacement = 0xFFFD;
-
-// iconv descriptors keep state, so each thread has its own, opened once.
-class converter {
-public:
-    converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~converter() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    converter(const converter&) = delete;
-    converter& operator=(const converter&) = delete;
-
-    iconv_t get() const { return m_cd; }
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-
-private:
-    iconv_t m_cd;
-};
-
-// Set when this thread's descriptors are gone. A thread's own objects are
-// destroyed before the destructors of static objects run at exit, and those
-// may still name a file; a plain flag outlives them.
-thread_local bool t_converters_gone = false;
-
-// Buffers a conversion works in, kept from one call to the next: a file's
-// lines each cost a few allocations otherwise, which under a sanitizer is
-// as much as the conversion. No call nests in another that uses the same one.
-struct scratch {
-    std::string output;   // what iconv writes
-    std::string units;    // 16-bit text as the bytes iconv reads
-    std::u16string wide;  // MultiByteToWideChar's result
-    std::string narrow;   // WideCharToMultiByte's result
-};
-
-struct converter_set {
-    converter from_932{"UTF-16LE", "CP932"};
-    converter from_utf8{"UTF-16LE", "UTF-8"};
-    converter to_932{"CP932", "UTF-16LE"};
-    converter to_utf8{"UTF-8", "UTF-16LE"};
-    scratch buffers;
-    ~converter_set() { t_converters_gone = true; }
-};
-
-// This thread's set, or null once it is gone.
-converter_set* thread_set() {
-    if (t_converters_gone)
-        return nullptr;
-    thread_local converter_set set;
-    return &set;
-}
-
-// The thread's descriptor for one direction; once the thread's set is gone,
-// one made in `spare` for this call alone.
-converter& pick(converter converter_set::*which, const char* to, const char* from,
-                std::optional<converter>& spare) {
-    if (converter_set* set = thread_set())
-        return set->*which;
-    spare.emplace(to, from);
-    return *spare;
-}
-
-// The thread's buffers; once they are gone, ones in `spare` for this call.
-scratch& buffers(std::optional<scratch>& spare) {
-    if (converter_set* set = thread_set())
-        return set->buffers;
-    spare.emplace();
-    return *spare;
-}
-
-// A buffer kept between calls gives back what one long text made it take.
-template <typename Text>
-void trim(Text& buffer) {
-    if (buffer.capacity() > (size_t(1) << 20))
-        Text().swap(buffer);
-}
-
-converter& to_utf16(orvik_kernel::code_page page, std::optional<converter>& spare) {
-    return page == orvik_kernel::code_page::cp932
-               ? pick(&converter_set::from_932, "UTF-16LE", "CP932", spare)
-               : pick(&converter_set::from_utf8, "UTF-16LE", "UTF-8", spare);
-}
-
-converter& from_utf16(orvik_kernel::code_page page, std::optional<converter>& spare) {
-    return page == orvik_kernel::code_page::cp932 ? pick(&converter_set::to_932, "CP932", "UTF-16LE", spare)
-                                                  : pick(&converter_set::to_utf8, "UTF-8", "UTF-16LE", spare);
-}
 
 // Single bytes of the platform's table for 932 that iconv's table lacks or
 // maps elsewhere: they convert both ways, and are no error.
@@ -118,7 +38,7 @@ const single_byte* extra_byte(unsigned char byte) {
     return nullptr;
 }
 
-const single_byte* extra_unit(char16_t unit) {
+const single_byte* extra_unit(char32_t unit) {
     for (const single_byte& s : k_cp932_extra_bytes) {
         if (s.unit == unit)
             return &s;
@@ -142,36 +62,479 @@ size_t cp932_bad_length(const unsigned char* p, size_t left) {
     return 1;
 }
 
-// Bytes taken by one invalid UTF-8 sequence: its longest prefix that could
-// still have begun a valid sequence (at least one byte), as Unicode advises.
-size_t utf8_bad_length(const unsigned char* p, size_t left) {
-    unsigned char c = p[0];
-    size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 1;
+// Well-formed UTF-8 as a machine over classes of bytes, one lookup a byte:
+// a rejecting byte ends the invalid sequence before it, which is then its
+// longest prefix that could still have begun a valid one (at least one
+// byte), which one replacement stands for, as Unicode advises.
+enum utf8_state : unsigned char {
+    u8_done,      // a whole character read
+    u8_bad,       // the byte cannot go on from here
+    u8_one,       // one more continuation byte of any value
+    u8_two,       // two more
+    u8_three,     // three more
+    u8_after_e0,  // A0-BF, then one more
+    u8_after_ed,  // 80-9F, then one more (no surrogates)
+    u8_after_f0,  // 90-BF, then two more
+    u8_after_f4,  // 80-8F, then two more (nothing beyond U+10FFFF)
+};
+
+// Classes: 0 ASCII, 1 80-8F, 2 90-9F, 3 A0-BF, 4 C0-C1 and F5-FF, 5 C2-DF,
+// 6 E0, 7 E1-EC and EE-EF, 8 ED, 9 F0, 10 F1-F3, 11 F4.
+constexpr unsigned char utf8_class_of(unsigned c) {
+    if (c < 0x80)
+        return 0;
+    if (c < 0xC0)
+        return c < 0x90 ? 1 : c < 0xA0 ? 2 : 3;
+    if (c < 0xC2 || c > 0xF4)
+        return 4;
+    if (c < 0xE0)
+        return 5;
+    if (c < 0xF0)
+        return c == 0xE0 ? 6 : c == 0xED ? 8 : 7;
+    return c == 0xF0 ? 9 : c == 0xF4 ? 11 : 10;
+}
+
+// The class of every byte, looked up rather than worked out: each
+// comparison costs a call under the fuzzers' instrumentation.
+struct utf8_classes {
+    unsigned char of[256];
+    constexpr utf8_classes() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = utf8_class_of(c);
     }
-    size_t n = 1;
-    if (n < left && n < need && p[n] >= lo && p[n] <= hi) {
-        ++n;
-        while (n < left && n < need && p[n] >= 0x80 && p[n] <= 0xBF)
-            ++n;
+};
+
+constexpr utf8_classes k_utf8_classes;
+
+unsigned char utf8_class(unsigned char c) {
+    return k_utf8_classes.of[c];
+}
+
+const unsigned char k_utf8_next[9][12] = {
+    {u8_done, u8_bad, u8_bad, u8_bad, u8_bad, u8_one, u8_after_e0, u8_two, u8_after_ed, u8_after_f0, u8_three,
+     u8_after_f4},
+    {u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_done, u8_done, u8_done, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_one, u8_one, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_two, u8_two, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_bad, u8_bad, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_one, u8_one, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_bad, u8_two, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+    {u8_bad, u8_two, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad, u8_bad},
+};
+
+// The bits of a first byte that belong to the code point, by class.
+const unsigned char k_utf8_lead_bits[12] = {0x7F, 0, 0, 0, 0, 0x1F, 0x0F, 0x0F, 0x0F, 0x07, 0x07, 0x07};
+
+bool is_surrogate(char32_t u) {
+    return (u & ~char32_t(0x7FF)) == 0xD800;
+}
+
+bool is_high_surrogate(char32_t u) {
+    return (u & ~char32_t(0x3FF)) == 0xD800;
+}
+
+bool is_low_surrogate(char32_t u) {
+    return (u & ~char32_t(0x3FF)) == 0xDC00;
+}
+
+// ---- ASCII runs ----------------------------------------------------------------------
+// Both pages keep ASCII as it is, both ways. Runs are found and copied eight
+// bytes (four units) at a time: under the fuzzers' instrumentation every
+// comparison is a call.
+
+const uint64_t k_high_bits = 0x8080808080808080ull;
+const uint64_t k_wide_high_bits = 0xFF80FF80FF80FF80ull;
+
+// Copies the ASCII bytes that begin `in` to `out` as units; their count.
+size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
+    size_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & k_high_bits) != 0)
+            break;
+        for (size_t k = 0; k < 8; ++k)
+            out[i + k] = in[i + k];
     }
-    return n < need ? n : 1;
+    while (i < length && in[i] < 0x80) {
+        out[i] = in[i];
+        ++i;
+    }
+    return i;
+}
+
+// Copies the ASCII units that begin `in` to `out` as bytes; their count.
+size_t narrow_ascii(const char16_t* in, size_t length, char* out) {
+    size_t i = 0;
+    for (; length - i >= 4; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & k_wide_high_bits) != 0)
+            break;
+        for (size_t k = 0; k < 4; ++k)
+            out[i + k] = static_cast<char>(in[i + k]);
+    }
+    while (i < length && in[i] < 0x80) {
+        out[i] = static_cast<char>(in[i]);
+        ++i;
+    }
+    return i;
+}
+
+// ---- Tables for 932, read from iconv -------------------------------------------------
+// Each page is built once by whichever thread needs it first and published
+// with a compare-exchange; a thread that loses the race drops its own copy.
+// Pages live until the process ends, so conversions still work while static
+// objects are destroyed.
+
+const uint32_t k_mapped = 1u << 24;  // an entry that converts
+const uint32_t k_extra = 1u << 25;   // a first byte that stands alone only when no pair begins with it
+
+typedef uint32_t table_page[256];
+
+struct table {
+    table_page entry;
+};
+
+// Whole `in` converted by `cd` from its first state into at most `room`
+// bytes at `out`; false when iconv refuses any of it.
+bool iconv_all(iconv_t cd, const void* in, size_t size, unsigned char* out, size_t room, size_t& produced) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = static_cast<char*>(const_cast<void*>(in));
+    char* dst = reinterpret_cast<char*>(out);
+    size_t left = room;
+    size_t r = iconv(cd, &src, &size, &dst, &left);
+    produced = room - left;
+    return r != static_cast<size_t>(-1) && size == 0;
+}
+
+char16_t unit_at(const unsigned char* bytes) {
+    return static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// First bytes of 932 text: a single character (its unit, with k_mapped), one
+// of the extra bytes (with k_extra), or 0 for a lead byte or no character.
+void build_first_bytes(iconv_t cd, table_page& page) {
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned char in = static_cast<unsigned char>(b), units[8];
+        size_t size = 0;
+        if (iconv_all(cd, &in, 1, units, sizeof units, size) && size == 2)
+            page[b] = k_mapped | unit_at(units);
+        else if (const single_byte* s = extra_byte(in))
+            page[b] = k_extra | s->unit;
+        else
+            page[b] = 0;
+    }
+}
+
+// The pairs one lead byte begins, by their second byte: the unit with
+// k_mapped, or 0 where iconv refuses the pair.
+void build_pairs(iconv_t cd, unsigned lead, table_page& page) {
+    for (unsigned t = 0; t < 256; ++t) {
+        const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(t)};
+        unsigned char units[8];
+        size_t size = 0;
+        bool one = iconv_all(cd, in, 2, units, sizeof units, size) && size == 2;
+        page[t] = one ? k_mapped | unit_at(units) : 0;
+    }
+}
+
+// 932 for 256 code points from `base`: k_mapped, the byte count (0 to 2) in
+// bits 16-17 and the bytes, first in the low bits; 0 where there is none.
+void build_to_932(iconv_t cd, char32_t base, table_page& page) {
+    for (unsigned k = 0; k < 256; ++k) {
+        char32_t cp = base + k;
+        char16_t units[2] = {static_cast<char16_t>(cp), 0};
+        if (cp >= 0x10000) {
+            units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        unsigned char in[4], bytes[8] = {0};
+        for (size_t u = 0; u < 2; ++u) {
+            in[2 * u] = static_cast<unsigned char>(units[u] & 0xFF);
+            in[2 * u + 1] = static_cast<unsigned char>(units[u] >> 8);
+        }
+        size_t size = 0;
+        page[k] = 0;
+        if (is_surrogate(cp))
+            continue;
+        if (iconv_all(cd, in, cp >= 0x10000 ? 4 : 2, bytes, sizeof bytes, size) && size <= 2)
+            page[k] = k_mapped | (static_cast<uint32_t>(size) << 16) | bytes[0] | (bytes[1] << 8);
+        else if (const single_byte* s = extra_unit(cp))
+            page[k] = k_mapped | (1u << 16) | s->byte;
+    }
+}
+
+// The page in `slot`, built by `build(cd, page)` if it is not yet there;
+// null (and the thread's last error) when it cannot be.
+template <typename Build>
+const uint32_t* page_in(std::atomic<const uint32_t*>& slot, const char* to, const char* from, Build build) {
+    const uint32_t* page = slot.load(std::memory_order_acquire);
+    if (page != nullptr)
+        return page;
+    std::unique_ptr<table> made(new (std::nothrow) table);
+    if (!made) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    build(cd, made->entry);
+    iconv_close(cd);
+    const uint32_t* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made->entry, std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+        return made.release()->entry;
+    return expected;
+}
+
+std::atomic<const uint32_t*> g_first_bytes{nullptr};
+std::atomic<const uint32_t*> g_pairs[256];
+std::atomic<const uint32_t*> g_to_932[0x110000 >> 8];
+
+const uint32_t* first_bytes() {
+    return page_in(g_first_bytes, "UTF-16LE", "CP932", build_first_bytes);
+}
+
+const uint32_t* pairs(unsigned char lead) {
+    return page_in(g_pairs[lead], "UTF-16LE", "CP932",
+                   [lead](iconv_t cd, table_page& page) { build_pairs(cd, lead, page); });
+}
+
+const uint32_t* to_932(char32_t cp) {
+    return page_in(g_to_932[cp >> 8], "CP932", "UTF-16LE",
+                   [cp](iconv_t cd, table_page& page) { build_to_932(cd, cp & ~char32_t(0xFF), page); });
+}
+
+bool refuse() {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+}
+
+// ---- The four directions -------------------------------------------------------------
+// Each writes to `out`, which has room for the most the input can give,
+// and counts what it wrote in `produced`.
+
+bool decode_932(const unsigned char* p, size_t n, bool strict, char16_t* out, size_t& produced) {
+    const uint32_t* first = nullptr;
+    size_t i = 0, o = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            size_t run = widen_ascii(p + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
+        if (first == nullptr && (first = first_bytes()) == nullptr)
+            return false;
+        uint32_t entry = first[p[i]];
+        if ((entry & k_mapped) == 0 && i + 1 < n) {
+            const uint32_t* page = pairs(p[i]);
+            if (page == nullptr)
+                return false;
+            uint32_t pair = page[p[i + 1]];
+            if ((pair & k_mapped) != 0) {
+                out[o++] = static_cast<char16_t>(pair);
+                i += 2;
+                continue;
+            }
+        }
+        if ((entry & (k_mapped | k_extra)) != 0) {
+            out[o++] = static_cast<char16_t>(entry);
+            ++i;
+            continue;
+        }
+        if (strict)
+            return refuse();
+        i += cp932_bad_length(p + i, n - i);
+        out[o++] = k_cp932_default_unicode;
+    }
+    produced = o;
+    return true;
+}
+
+bool decode_utf8(const unsigned char* p, size_t n, bool strict, char16_t* out, size_t& produced) {
+    size_t i = 0, o = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            size_t run = widen_ascii(p + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
+        unsigned char kind = utf8_class(p[i]);
+        // Most of Japanese: a lead byte from E1 to EF but ED, whose two
+        // continuation bytes may be any.
+        if (kind == 7 && n - i >= 3) {
+            unsigned second = p[i + 1] ^ 0x80u, third = p[i + 2] ^ 0x80u;
+            if ((second | third) < 0x40) {
+                out[o++] = static_cast<char16_t>(((p[i] & 0x0Fu) << 12) | (second << 6) | third);
+                i += 3;
+                continue;
+            }
+        }
+        unsigned state = k_utf8_next[u8_done][kind];
+        char32_t cp = p[i] & k_utf8_lead_bits[kind];
+        size_t k = 1;
+        for (; state > u8_bad && k < n - i; ++k) {
+            state = k_utf8_next[state][utf8_class(p[i + k])];
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (state != u8_done) {
+            if (strict)
+                return refuse();
+            out[o++] = k_replacement;
+            // A rejecting byte begins what follows, unless it is the first.
+            i += state == u8_bad && k > 1 ? k - 1 : k;
+            continue;
+        }
+        i += k;
+        if (cp < 0x10000) {
+            out[o++] = static_cast<char16_t>(cp);
+        } else {
+            out[o++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+    }
+    produced = o;
+    return true;
+}
+
+// A whole pair that the page lacks is one character to replace; a lone
+// surrogate is one on its own.
+bool encode_932(const char16_t* w, size_t n, bool strict, const std::string& fallback, char* out,
+                size_t& produced, bool& replaced) {
+    size_t i = 0, o = 0;
+    while (i < n) {
+        if (w[i] < 0x80) {
+            size_t run = narrow_ascii(w + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
+        char32_t cp = w[i];
+        size_t width = 1;
+        if (is_high_surrogate(cp) && i + 1 < n && is_low_surrogate(w[i + 1]))
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00), width = 2;
+        i += width;
+        if (!is_surrogate(cp)) {
+            const uint32_t* page = to_932(cp);
+            if (page == nullptr)
+                return false;
+            uint32_t entry = page[cp & 0xFF];
+            if ((entry & k_mapped) != 0) {
+                uint32_t size = (entry >> 16) & 3;
+                if (size > 0)
+                    out[o] = static_cast<char>(entry & 0xFF);
+                if (size > 1)
+                    out[o + 1] = static_cast<char>((entry >> 8) & 0xFF);
+                o += size;
+                continue;
+            }
+        }
+        if (strict)
+            return refuse();
+        std::memcpy(out + o, fallback.data(), fallback.size());
+        o += fallback.size();
+        replaced = true;
+    }
+    produced = o;
+    return true;
+}
+
+bool encode_utf8(const char16_t* w, size_t n, bool strict, char* out, size_t& produced, bool& replaced) {
+    size_t i = 0, o = 0;
+    while (i < n) {
+        if (w[i] < 0x80) {
+            size_t run = narrow_ascii(w + i, n - i, out + o);
+            i += run, o += run;
+            continue;
+        }
+        char32_t cp = w[i++];
+        if (cp < 0x800) {
+            out[o++] = static_cast<char>(0xC0 | (cp >> 6));
+        } else if (!is_surrogate(cp)) {
+            out[o++] = static_cast<char>(0xE0 | (cp >> 12));
+            out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else if (is_high_surrogate(cp) && i < n && is_low_surrogate(w[i])) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i++] - 0xDC00);
+            out[o++] = static_cast<char>(0xF0 | (cp >> 18));
+            out[o++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out[o++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+            if (strict)
+                return refuse();
+            cp = k_replacement;
+            replaced = true;
+            out[o++] = static_cast<char>(0xEF);
+            out[o++] = static_cast<char>(0xBF);
+        }
+        out[o++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    produced = o;
+    return true;
+}
+
+// Units a text of `length` bytes may give at most: one a byte in both pages.
+size_t wide_room(size_t length) {
+    return length;
+}
+
+// Bytes `length` units may give at most.
+size_t narrow_room(orvik_kernel::code_page page, size_t length, const std::string& fallback) {
+    size_t each = page == orvik_kernel::code_page::utf8 ? 3 : std::max<size_t>(2, fallback.size());
+    return length * each;
+}
+
+bool decode_into(orvik_kernel::code_page page, const char* text, size_t length, bool strict, char16_t* out,
+                 size_t& produced) {
+    produced = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    return page == orvik_kernel::code_page::cp932 ? decode_932(p, length, strict, out, produced)
+                                                  : decode_utf8(p, length, strict, out, produced);
+}
+
+bool encode_into(orvik_kernel::code_page page, const char16_t* wide, size_t length, bool strict,
+                 const std::string& fallback, char* out, size_t& produced, bool& replaced) {
+    produced = 0;
+    replaced = false;
+    return page == orvik_kernel::code_page::cp932
+               ? encode_932(wide, length, strict, fallback, out, produced, replaced)
+               : encode_utf8(wide, length, strict, out, produced, replaced);
+}
+
+// ---- Buffers -------------------------------------------------------------------------
+
+// Set when this thread's buffers are gone. A thread's own objects are
+// destroyed before the destructors of static objects run at exit, and those
+// may still name a file; a plain flag outlives them.
+thread_local bool t_scratch_gone = false;
+
+// Where a result goes that cannot go straight to the caller's buffer, kept
+// from one call to the next: a file's lines each cost an allocation
+// otherwise. No call nests in another that uses the same one.
+struct scratch {
+    std::u16string wide;
+    std::string narrow;
+    ~scratch() { t_scratch_gone = true; }
+};
+
+// The thread's buffers; once they are gone, ones in `spare` for this call.
+scratch& buffers(std::optional<scratch>& spare) {
+    if (!t_scratch_gone) {
+        thread_local scratch kept;
+        return kept;
+    }
+    spare.emplace();
+    return *spare;
+}
+
+// A buffer kept between calls gives back what one long text made it take.
+template <typename Text>
+void trim(Text& buffer) {
+    if (buffer.capacity() > (size_t(1) << 20))
+        Text().swap(buffer);
 }
 
 // Sizes `text` to `n` units; a failure is the thread's last error.
@@ -186,105 +549,13 @@ bool resize_or_fail(Text& text, size_t n) {
     return true;
 }
 
-bool grow(std::string& buffer, size_t used, char*& out, size_t& out_left) {
-    try {
-        buffer.resize(buffer.size() * 2 + 64);
-    } catch (...) {
-        return false;
-    }
-    out = &buffer[used];
-    out_left = buffer.size() - used;
-    return true;
-}
-
-// Runs iconv over the input into `buffer`, whose first `produced` bytes are
-// then the result; at each byte it refuses, `bad` decides how many input
-// bytes to skip and what to emit in their place (false: give up).
-template <typename Bad>
-bool run(converter& conv, const char* in, size_t in_left, std::string& buffer, size_t& produced, Bad bad) {
-    produced = 0;
-    if (!conv.ok()) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return false;
-    }
-    iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    if (!resize_or_fail(buffer, in_left * 2 + 16))
-        return false;
-    char* out = &buffer[0];
-    size_t out_left = buffer.size();
-    char* src = const_cast<char*>(in);
-    while (in_left > 0) {
-        size_t r = iconv(conv.get(), &src, &in_left, &out, &out_left);
-        if (r != static_cast<size_t>(-1))
-            break;
-        size_t used = buffer.size() - out_left;
-        if (errno == E2BIG) {
-            if (!grow(buffer, used, out, out_left)) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return false;
-            }
-            continue;
-        }
-        if (errno != EILSEQ && errno != EINVAL) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-            return false;
-        }
-        std::string replacement;
-        size_t skip = 0;
-        if (!bad(reinterpret_cast<const unsigned char*>(src), in_left, skip, replacement)) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-            return false;
-        }
-        while (out_left < replacement.size()) {
-            if (!grow(buffer, used, out, out_left)) {
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return false;
-            }
-        }
-        std::memcpy(out, replacement.data(), replacement.size());
-        out += replacement.size();
-        out_left -= replacement.size();
-        src += skip;
-        in_left -= skip;
-        iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    produced = buffer.size() - out_left;
-    return true;
-}
-
-// Both pages keep ASCII as it is, both ways: text of it alone (most lines of
-// a file) needs no trip through iconv.
-bool is_ascii(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool is_ascii(const char16_t* wide, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (wide[i] >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// ASCII text as it is, in the other width.
-template <typename Text, typename Unit>
-bool copy_ascii(const Unit* in, size_t length, Text& out) {
-    if (!resize_or_fail(out, length))
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        out[i] = static_cast<typename Text::value_type>(in[i]);
-    return true;
-}
-
-std::string unit_bytes(char16_t unit) {
-    std::string bytes(2, '\0');
-    bytes[0] = static_cast<char>(unit & 0xFF);
-    bytes[1] = static_cast<char>(unit >> 8);
-    return bytes;
+// At least `n` units of `buffer`, grown but never shrunk, so that a buffer
+// kept between calls is not filled again each time.
+template <typename Text>
+typename Text::value_type* room_in(Text& buffer, size_t n) {
+    if (buffer.size() < n && !resize_or_fail(buffer, n))
+        return nullptr;
+    return &buffer[0];
 }
 
 }  // namespace
@@ -293,102 +564,27 @@ namespace orvik_kernel {
 
 bool decode(code_page page, const char* text, size_t length, bool strict, std::u16string& out) {
     out.clear();
-    std::optional<converter> spare;
-    converter& conv = to_utf16(page, spare);
-    if (conv.ok() && is_ascii(text, length))
-        return copy_ascii(text, length, out);
-    std::optional<scratch> spare_buffers;
-    std::string& bytes = buffers(spare_buffers).output;
     size_t produced = 0;
-    bool ok = run(conv, text, length, bytes, produced,
-                  [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
-                      if (page == code_page::cp932) {
-                          if (const single_byte* s = extra_byte(p[0])) {
-                              skip = 1;
-                              replacement = unit_bytes(s->unit);
-                              return true;
-                          }
-                      }
-                      if (strict)
-                          return false;
-                      if (page == code_page::cp932) {
-                          skip = cp932_bad_length(p, left);
-                          replacement = unit_bytes(k_cp932_default_unicode);
-                      } else {
-                          skip = utf8_bad_length(p, left);
-                          replacement = unit_bytes(k_replacement);
-                      }
-                      return true;
-                  });
-    ok = ok && resize_or_fail(out, produced / 2);
-    if (ok) {
-        for (size_t i = 0; i < out.size(); ++i) {
-            out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-        }
-    }
-    trim(bytes);
+    if (!resize_or_fail(out, wide_room(length)))
+        return false;
+    bool ok = decode_into(page, text, length, strict, &out[0], produced);
+    out.resize(produced);
     return ok;
 }
 
 bool encode(code_page page, const char16_t* wide, size_t length, bool strict, const std::string& fallback,
             std::string& out, bool* replaced) {
+    out.clear();
+    size_t produced = 0;
+    bool any = false;
     if (replaced)
         *replaced = false;
-    std::optional<converter> spare;
-    converter& conv = from_utf16(page, spare);
-    if (conv.ok() && is_ascii(wide, length)) {
-        out.clear();
-        return copy_ascii(wide, length, out);
-    }
-    out.clear();
-    std::optional<scratch> spare_buffers;
-    scratch& work = buffers(spare_buffers);
-    std::string& bytes = work.units;
-    if (!resize_or_fail(bytes, length * 2))
+    if (!resize_or_fail(out, narrow_room(page, length, fallback)))
         return false;
-    for (size_t i = 0; i < length; ++i) {
-        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
-    }
-    size_t produced = 0;
-    bool ok = run(conv, bytes.data(), bytes.size(), work.output, produced,
-                  [&](const unsigned char* p, size_t left, size_t& skip, std::string& replacement) {
-                      if (page == code_page::cp932 && left >= 2) {
-                          if (const single_byte* s = extra_unit(static_cast<char16_t>(p[0] | (p[1] << 8)))) {
-                              skip = 2;
-                              replacement.assign(1, static_cast<char>(s->byte));
-                              return true;
-                          }
-                      }
-                      if (strict)
-                          return false;
-                      // A whole pair that the page lacks is one character; a lone
-                      // surrogate (or a unit cut in half) is one on its own.
-                      skip = left >= 2 ? 2 : left;
-                      if (left >= 4) {
-                          unsigned first = p[0] | (p[1] << 8), second = p[2] | (p[3] << 8);
-                          if (first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF)
-                              skip = 4;
-                      }
-                      if (page == code_page::cp932)
-                          replacement = fallback;
-                      else
-                          replacement = "\xEF\xBF\xBD";
-                      if (replaced)
-                          *replaced = true;
-                      return true;
-                  });
-    if (ok) {
-        try {
-            out.assign(work.output.data(), produced);
-        } catch (...) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            ok = false;
-        }
-    }
-    trim(bytes);
-    trim(work.output);
+    bool ok = encode_into(page, wide, length, strict, fallback, &out[0], produced, any);
+    out.resize(produced);
+    if (ok && replaced)
+        *replaced = any;
     return ok;
 }
 
@@ -528,26 +724,35 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
     }
     // -1: the text and its terminator.
     size_t count = length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length);
+    const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+    // Straight into the caller's buffer when it has room for the most the
+    // text can give and no refusal can leave half a result there.
     std::optional<scratch> spare;
-    std::u16string& out = buffers(spare).wide;
+    std::u16string* kept = nullptr;
+    char16_t* out = wide;
+    if (strict || static_cast<size_t>(wide_size) < wide_room(count)) {
+        kept = &buffers(spare).wide;
+        if ((out = room_in(*kept, wide_room(count))) == nullptr)
+            return 0;
+    }
     struct trimmed {
-        std::u16string& text;
-        ~trimmed() { trim(text); }
-    } keep{out};
-    if (!orvik_kernel::decode(page, text, count, (flags & MB_ERR_INVALID_CHARS) != 0, out))
+        std::u16string* text;
+        ~trimmed() {
+            if (text)
+                trim(*text);
+        }
+    } keep{kept};
+    size_t produced = 0;
+    if (!decode_into(page, text, count, strict, out, produced))
         return 0;
-    if (out.size() > static_cast<size_t>(INT32_MAX)) {
+    if (produced > static_cast<size_t>(INT32_MAX) ||
+        (wide_size > 0 && produced > static_cast<size_t>(wide_size))) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    if (wide_size == 0)
-        return static_cast<int>(out.size());
-    if (out.size() > static_cast<size_t>(wide_size)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(wide, out.data(), out.size() * sizeof(char16_t));
-    return static_cast<int>(out.size());
+    if (wide_size > 0 && out != wide)
+        std::memcpy(wide, out, produced * sizeof(char16_t));
+    return static_cast<int>(produced);
 }
 
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int length, LPSTR text, int size,
@@ -583,29 +788,36 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int le
         const unsigned char first = static_cast<unsigned char>(default_char[0]);
         fallback.assign(default_char, is_lead_byte(first) && default_char[1] != '\0' ? 2 : 1);
     }
+    const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
+    const size_t room = narrow_room(page, count, fallback);
     std::optional<scratch> spare;
-    std::string& out = buffers(spare).narrow;
+    std::string* kept = nullptr;
+    char* out = text;
+    if (strict || static_cast<size_t>(size) < room) {
+        kept = &buffers(spare).narrow;
+        if ((out = room_in(*kept, room)) == nullptr)
+            return 0;
+    }
     struct trimmed {
-        std::string& text;
-        ~trimmed() { trim(text); }
-    } keep{out};
+        std::string* text;
+        ~trimmed() {
+            if (text)
+                trim(*text);
+        }
+    } keep{kept};
     bool replaced = false;
-    if (!orvik_kernel::encode(page, wide, count, (flags & WC_ERR_INVALID_CHARS) != 0, fallback, out,
-                              &replaced))
+    size_t produced = 0;
+    if (!encode_into(page, wide, count, strict, fallback, out, produced, replaced))
         return 0;
-    if (out.size() > static_cast<size_t>(INT32_MAX)) {
+    if (produced > static_cast<size_t>(INT32_MAX) || (size > 0 && produced > static_cast<size_t>(size))) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    if (size > 0 && out.size() > static_cast<size_t>(size)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (size > 0)
-        std::memcpy(text, out.data(), out.size());
+    if (size > 0 && out != text)
+        std::memcpy(text, out, produced);
     if (used_default && replaced)
         *used_default = TRUE;
-    return static_cast<int>(out.size());
+    return static_cast<int>(produced);
 }
 
 }  // extern "C"
