@@ -21,39 +21,54 @@ int ansi_bound(int units, const WCHAR* wide) {
     return WideCharToMultiByte(CP_ACP, 0, wide, units, NULL, 0, NULL, NULL);
 }
 
+// `n` units of ASCII as bytes, four at a time.
+void narrow_units(char* into, const char* units, size_t n) {
+    size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        WCHAR four[4];
+        memcpy(four, units + i * 2, sizeof four);
+        into[i] = (char)four[0];
+        into[i + 1] = (char)four[1];
+        into[i + 2] = (char)four[2];
+        into[i + 3] = (char)four[3];
+    }
+    for (; i < n; ++i) {
+        WCHAR unit;
+        memcpy(&unit, units + i * 2, sizeof unit);
+        into[i] = (char)unit;
+    }
+}
+
 // ASCII is the same on every ANSI code page and in UTF-8, so text of it alone
 // needs no conversion: most lines of a configuration or a drive are such.
-bool is_ascii(const char* text) {
-    for (; *text != 0; ++text) {
-        if ((unsigned char)*text >= 0x80) {
+bool is_ascii(const char* text, size_t n) {
+    return qo_ascii_prefix(text, n) == n;
+}
+
+// `count` units of 16-bit text (the line holds no zero unit), narrowed into
+// `out` when they are ASCII alone; false (and nothing added) otherwise.
+bool append_ascii_units(qo_string_buffer& out, const char* units, size_t count) {
+    // Four units a step: a unit of ASCII has none of the bits 0xFF80.
+    const unsigned long long high = 0xFF80FF80FF80FF80ULL;
+    size_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        unsigned long long word;
+        memcpy(&word, units + i * 2, 8);
+        if ((word & high) != 0) {
             return false;
         }
     }
-    return true;
-}
-
-// 16-bit text up to its zero unit, narrowed into `out` when it is ASCII
-// alone; false (and nothing added) otherwise.
-bool append_ascii_units(qo_string_buffer& out, const char* units) {
-    size_t count = 0;
-    for (;; ++count) {
+    for (; i < count; ++i) {
         WCHAR unit;
-        memcpy(&unit, units + count * 2, sizeof unit);
-        if (unit == 0) {
-            break;
-        }
+        memcpy(&unit, units + i * 2, sizeof unit);
         if (unit >= 0x80) {
             return false;
         }
     }
-    char chunk[257];
+    char chunk[256 + 1];
     for (size_t done = 0; done < count;) {
-        size_t n = count - done < sizeof chunk - 1 ? count - done : sizeof chunk - 1;
-        for (size_t i = 0; i < n; ++i) {
-            WCHAR unit;
-            memcpy(&unit, units + (done + i) * 2, sizeof unit);
-            chunk[i] = (char)unit;
-        }
+        size_t n = count - done < 256 ? count - done : 256;
+        narrow_units(chunk, units + done * 2, n);
         chunk[n] = 0;
         // A unit that does not fit ends the text, as with a conversion's.
         if (!out.append(chunk, (int)n)) {
@@ -136,8 +151,8 @@ qo_string ansi_of_utf8(const char* utf8) {
     if (bytes > (size_t)(INT_MAX / 2 - 1)) {
         return qo_string("");
     }
-    if (is_ascii(utf8)) {
-        return qo_string(utf8);
+    if (is_ascii(utf8, bytes - 1)) {
+        return qo_string(utf8, bytes - 1);
     }
     int n = (int)bytes;
     // A line of a usual length converts on the stack: two allocations a line
@@ -161,6 +176,7 @@ qo_string ansi_of_utf8(const char* utf8) {
     }
     // The result is made once, from the text or empty.
     const char* converted = "";
+    size_t converted_length = 0;
     char* ansi = NULL;
     int m = w > 0 ? ansi_bound(w, wide) : 0;
     if (m > 0 && m < INT_MAX) {
@@ -170,10 +186,11 @@ qo_string ansi_of_utf8(const char* utf8) {
             if (written > 0 && written <= m) {
                 ansi[written] = 0;
                 converted = ansi;
+                converted_length = (size_t)written;
             }
         }
     }
-    qo_string result(converted);
+    qo_string result(converted, converted_length);
     free_unless(ansi, ansi_room);
     free_unless(wide, wide_room);
     return result;
@@ -534,7 +551,7 @@ const char* qo_text_file::finish_line() {
             text += 3;
         }
         // A line of ASCII alone is its own ANSI text.
-        if (is_ascii(text)) {
+        if (is_ascii(text, (size_t)(m_line + m_line_length - text))) {
             return text;
         }
         m_converted = ansi_of_utf8(text);
@@ -544,7 +561,7 @@ const char* qo_text_file::finish_line() {
         return m_line;
     }
     m_conversion.clear();
-    if (append_ascii_units(m_conversion, m_line)) {
+    if (append_ascii_units(m_conversion, m_line, (size_t)m_line_length / 2)) {
         return m_conversion.c_str();
     }
     {
@@ -607,6 +624,13 @@ int qo_text_file_mode_for(const void* data, size_t size) {
     }
     qo_utf8_check check;
     for (size_t i = 0; i < size && check.m_valid; i++) {
+        // Between characters a run of ASCII changes nothing: passed over at once.
+        if (check.m_needed == 0) {
+            i += qo_ascii_prefix(reinterpret_cast<const char*>(bytes) + i, size - i);
+            if (i >= size) {
+                break;
+            }
+        }
         check.take(bytes[i]);
     }
     return check.m_valid && check.m_needed == 0 && check.m_high_bytes ? qo_text_file::UTF8
