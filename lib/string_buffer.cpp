@@ -78,7 +78,8 @@ int qo_string_buffer::append(const char* text) {
 int qo_string_buffer::append_run(const char* text, size_t n) {
     while (static_cast<size_t>(m_length) + n > static_cast<size_t>(m_capacity)) {
         if (!grow()) {
-            size_t fit = static_cast<size_t>(m_capacity - m_length);
+            // A double-byte character may already hang one byte over.
+            size_t fit = m_capacity > m_length ? static_cast<size_t>(m_capacity - m_length) : 0;
             if (fit > 0) {
                 memcpy(m_data + m_length, text, fit);
                 m_length += static_cast<int>(fit);
@@ -96,10 +97,10 @@ int qo_string_buffer::append_run(const char* text, size_t n) {
 }
 
 int qo_string_buffer::append(const char* text, int n) {
-    // The ASCII before the last byte of the count goes in at once; the rest
-    // (where a character may cross the count or the end) one by one.
-    if (text != nullptr && n > 1) {
-        size_t run = qo_ascii_prefix(text, strnlen(text, static_cast<size_t>(n) - 1));
+    // Leading ASCII within the count goes in at once; the rest (and the
+    // character after the count, which asks for room as before) one by one.
+    if (text != nullptr && n > 0) {
+        size_t run = qo_ascii_prefix(text, strnlen(text, static_cast<size_t>(n)));
         if (run > 0 && !append_run(text, run)) {
             return 0;
         }
