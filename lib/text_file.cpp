@@ -131,6 +131,26 @@ const char* qo_variant::to_ansi() {
 
 namespace {
 
+// The units before the first zero one, four at a time: a word has a zero
+// unit exactly when a unit's top bit comes out of the sum set where the
+// unit's own was clear.
+int units_before_zero(const WCHAR* wide, int units) {
+    const unsigned long long ones = 0x0001000100010001ULL;
+    const unsigned long long tops = 0x8000800080008000ULL;
+    int w = 0;
+    for (; units - w >= 4; w += 4) {
+        unsigned long long word;
+        memcpy(&word, wide + w, sizeof word);
+        if (((word - ones) & ~word & tops) != 0) {
+            break;
+        }
+    }
+    while (w < units && wide[w] != 0) {
+        ++w;
+    }
+    return w;
+}
+
 // Bytes of UTF-8 that ansi_of_utf8 converts without an allocation of its own.
 const int SHORT_TEXT = 255;
 
@@ -170,10 +190,7 @@ qo_string ansi_of_utf8(const char* utf8) {
         return qo_string("");
     }
     wide[units] = 0;
-    int w = 0;
-    while (w < units && wide[w] != 0) {
-        ++w;
-    }
+    int w = units_before_zero(wide, units);
     // The result is made once, from the text or empty.
     const char* converted = "";
     size_t converted_length = 0;
