@@ -264,7 +264,7 @@ bool qo_config::reserve_fold(size_t length) {
     if (needed <= m_fold_capacity) {
         return true;
     }
-    size_t size = m_fold_capacity > 0 ? m_fold_capacity : 256;
+    size_t size = m_fold_capacity > 0 ? m_fold_capacity : 64;
     while (size < needed) {
         size *= 2;
     }
@@ -378,7 +378,7 @@ bool qo_config::index(qo_config_entry* entry, unsigned long long hash) {
 }
 
 bool qo_config::grow_index() {
-    size_t count = m_slot_count > 0 ? m_slot_count * 2 : 64;
+    size_t count = m_slot_count > 0 ? m_slot_count * 2 : 16;
     if (count < m_slot_count || count > ((size_t)-1) / sizeof(slot)) {
         return false;
     }
@@ -405,7 +405,9 @@ bool qo_config::grow_index() {
 const char* qo_config::keep_folded() {
     const size_t length = m_fold_length;
     if (m_blocks == NULL || m_blocks->m_size - m_blocks->m_used < length) {
-        const size_t room = length > 4096 ? length : 4096;
+        // Small at first, as most files have a few keys; then up to 4 KiB.
+        size_t room = m_blocks == NULL ? 256 : (m_blocks->m_size < 2048 ? m_blocks->m_size * 2 : 4096);
+        room = length > room ? length : room;
         if (room > ((size_t)-1) - sizeof(fold_block)) {
             return NULL;
         }
