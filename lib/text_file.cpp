@@ -161,18 +161,21 @@ void free_unless(T* buffer, T* stack) {
     }
 }
 
-qo_string ansi_of_utf8(const char* utf8) {
+// `utf8` in the ANSI code page, handed to `keep` (text and length) for the
+// result; empty where it cannot be converted.
+template <typename Keep>
+auto convert_utf8(const char* utf8, Keep keep) -> decltype(keep("", 0)) {
     if (utf8 == NULL) {
-        return qo_string("");
+        return keep("", 0);
     }
     // A byte gives at most one unit (four give two): one pass does without
     // asking for the length first.
     size_t bytes = strlen(utf8) + 1;
     if (bytes > (size_t)(INT_MAX / 2 - 1)) {
-        return qo_string("");
+        return keep("", 0);
     }
     if (is_ascii(utf8, bytes - 1)) {
-        return qo_string(utf8, bytes - 1);
+        return keep(utf8, bytes - 1);
     }
     int n = (int)bytes;
     // A line of a usual length converts on the stack: two allocations a line
@@ -182,12 +185,12 @@ qo_string ansi_of_utf8(const char* utf8) {
     // One unit more than the conversion may fill, so the terminator always fits.
     WCHAR* wide = n <= SHORT_TEXT ? wide_room : new (std::nothrow) WCHAR[(size_t)n + 1];
     if (wide == NULL) {
-        return qo_string("");
+        return keep("", 0);
     }
     int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, n);
     if (units <= 0 || units > n) {
         free_unless(wide, wide_room);
-        return qo_string("");
+        return keep("", 0);
     }
     wide[units] = 0;
     int w = units_before_zero(wide, units);
@@ -207,10 +210,14 @@ qo_string ansi_of_utf8(const char* utf8) {
             }
         }
     }
-    qo_string result(converted, converted_length);
+    auto result = keep(converted, converted_length);
     free_unless(ansi, ansi_room);
     free_unless(wide, wide_room);
     return result;
+}
+
+qo_string ansi_of_utf8(const char* utf8) {
+    return convert_utf8(utf8, [](const char* text, size_t n) { return qo_string(text, n); });
 }
 
 }  // namespace
@@ -235,6 +242,8 @@ qo_text_file::qo_text_file()
       m_line_capacity(0),
       m_unget_char(NIL),
       m_conversion(256, 0x100000),
+      m_ansi(NULL),
+      m_ansi_capacity(0),
       m_mode(RAW) {}
 
 qo_text_file::~qo_text_file() {
@@ -242,7 +251,9 @@ qo_text_file::~qo_text_file() {
     m_line = NULL;
     m_line_capacity = 0;
     m_line_length = 0;
-    m_converted = qo_string();
+    delete[] m_ansi;
+    m_ansi = NULL;
+    m_ansi_capacity = 0;
     close();
 }
 
@@ -571,8 +582,8 @@ const char* qo_text_file::finish_line() {
         if (is_ascii(text, (size_t)(m_line + m_line_length - text))) {
             return text;
         }
-        m_converted = ansi_of_utf8(text);
-        return m_converted.c_str();
+        // Into the reader's own buffer: a line costs no allocation of its own.
+        return convert_utf8(text, [this](const char* ansi, size_t n) { return keep_converted(ansi, n); });
     }
     if ((m_mode & RAW) != 0) {
         return m_line;
@@ -586,6 +597,26 @@ const char* qo_text_file::finish_line() {
         m_conversion.append(wide.to_ansi());
     }
     return m_conversion.c_str();
+}
+
+// The converted line, kept until the next; empty when there is no room.
+const char* qo_text_file::keep_converted(const char* text, size_t n) {
+    if (n >= m_ansi_capacity) {
+        size_t size = m_ansi_capacity > 0 ? m_ansi_capacity : 256;
+        while (size <= n && size <= ((size_t)-1) / 2) {
+            size *= 2;
+        }
+        char* grown = size > n ? new (std::nothrow) char[size] : NULL;
+        if (grown == NULL) {
+            return "";
+        }
+        delete[] m_ansi;
+        m_ansi = grown;
+        m_ansi_capacity = size;
+    }
+    memcpy(m_ansi, text, n);
+    m_ansi[n] = 0;
+    return m_ansi;
 }
 
 // ---- Telling UTF-8 from the ANSI code page ---------------------------------
