@@ -4,9 +4,6 @@
 
 #include <stddef.h>
 
-#include <string>
-#include <unordered_map>
-
 #include "daver32.h"
 
 class qo_text_file;
@@ -43,13 +40,40 @@ public:
     const qo_config_entry* head() const { return m_head; }
 
 private:
+    struct slot;
+    struct fold_block;
+
     void read_lines(qo_text_file& reader, const char* path);
+    // One line's key (`length` bytes, not terminated) and value.
+    void store(const char* key, size_t length, const char* value);
+    // Folds `length` bytes of `key` into m_fold, as qo_equal_nocase compares,
+    // and gives its hash; false when m_fold cannot hold it.
+    bool fold(const char* key, size_t length, unsigned long long* hash);
+    // The entry whose folded key is the one in m_fold.
+    qo_config_entry* find_folded(unsigned long long hash) const;
+    qo_config_entry* walk(const char* name) const;
+    // A new entry, indexed under the key folded into m_fold (null `hash`:
+    // the fold could not be made, and the index is given up).
+    void add(const qo_string& key, const qo_string& value, const unsigned long long* hash);
+    bool index(qo_config_entry* entry, unsigned long long hash);
+    bool grow_index();
+    const char* keep_folded();
+    void drop_index();
+    bool reserve_fold(size_t length);
 
     qo_config_entry* m_head;
-    // Each entry by its key folded as qo_equal_nocase compares, so that a
+    // Each entry by its key folded as qo_equal_nocase compares (open
+    // addressing, the folded texts kept in blocks of their own), so that a
     // file of many keys costs a look-up a line, not a walk of the list.
     // Without room for it, the list is walked instead.
-    std::unordered_map<std::string, qo_config_entry*> m_index;
+    slot* m_slots;
+    size_t m_slot_count;
+    size_t m_slot_used;
+    fold_block* m_blocks;
+    // The key last folded, padded with zeros to whole 8-byte words.
+    char* m_fold;
+    size_t m_fold_capacity;
+    size_t m_fold_length;
     bool m_indexed;
 };
 

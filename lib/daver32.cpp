@@ -2,6 +2,7 @@
 #include "daver32.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -105,10 +106,24 @@ char* qo_skip_blanks(char* text) {
     if (text == nullptr) {
         return nullptr;
     }
-    while (*text == ' ' || *text == '\t') {
-        ++text;
+    return text + strspn(text, " \t");
+}
+
+size_t qo_ascii_prefix(const char* text, size_t n) {
+    // 8 bytes a step: a comparison a byte costs much in an instrumented build.
+    const unsigned long long high = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        unsigned long long word;
+        memcpy(&word, text + i, 8);
+        if ((word & high) != 0) {
+            break;
+        }
     }
-    return text;
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+    }
+    return i;
 }
 
 char* qo_strdup(const char* text) {
@@ -234,7 +249,28 @@ qo_text_body* qo_make_text_body(char* text) {
     return body;
 }
 
+qo_text_body* qo_make_text_body_copy(const char* text, size_t length) {
+    if (length > SIZE_MAX - sizeof(qo_text_body) - 1) {
+        return nullptr;
+    }
+    char* block = new (std::nothrow) char[sizeof(qo_text_body) + length + 1];
+    if (block == nullptr) {
+        return nullptr;
+    }
+    char* copy = block + sizeof(qo_text_body);
+    if (length > 0) {
+        memcpy(copy, text, length);
+    }
+    copy[length] = '\0';
+    return new (block) qo_text_body{copy, 1, true};
+}
+
 void qo_free_text_body(qo_text_body* body) {
+    if (body->m_in_block) {
+        body->~qo_text_body();
+        delete[] reinterpret_cast<char*>(body);
+        return;
+    }
     delete[] body->m_text;
     body->m_text = nullptr;
     delete body;

@@ -29,6 +29,9 @@ int qo_equal_nocase(const char* a, const char* b);
 // characters; null when there is none.
 const char* qo_find_last_of(const char* text, const char* set);
 char* qo_skip_blanks(char* text);
+// How many of the first `n` bytes of `text` come before the first byte above
+// 0x7F (`n` when there is none): ASCII bytes are characters of their own.
+size_t qo_ascii_prefix(const char* text, size_t n);
 char* qo_strdup(const char* text);
 void qo_free_and_null(char** text);
 char* qo_strcpy(char* destination, const char* source);
@@ -60,6 +63,9 @@ private:
 struct qo_text_body;
 // Makes a body {text, 1} that owns `text`; null (and `text` freed) when that fails.
 qo_text_body* qo_make_text_body(char* text);
+// Makes a body holding a copy of `length` bytes of `text` in the same block,
+// one allocation for both; null when that fails.
+qo_text_body* qo_make_text_body_copy(const char* text, size_t length);
 // Frees the text and the body together.
 void qo_free_text_body(qo_text_body* body);
 
@@ -67,6 +73,8 @@ void qo_free_text_body(qo_text_body* body);
 struct qo_text_body {
     char* m_text;
     int m_refcnt;
+    // The text lies in the body's own block (qo_make_text_body_copy).
+    bool m_in_block = false;
 
     // Drops one share; frees text and body with the last one. Returns 1 when
     // the body is gone. A count that is not positive means the body was used
@@ -95,6 +103,8 @@ protected:
     qo_shared_text() : m_body(nullptr) {}
     // Adopts `text` (allocated with new[]) without copying it.
     explicit qo_shared_text(char* text) : m_body(qo_make_text_body(text)) {}
+    // Copies `length` bytes of `text`, which need no terminator.
+    qo_shared_text(const char* text, size_t length) : m_body(qo_make_text_body_copy(text, length)) {}
     qo_shared_text(const qo_shared_text& other) : m_body(nullptr) { share(other); }
     qo_shared_text& operator=(const qo_shared_text&) = delete;
 
@@ -137,6 +147,8 @@ public:
                   int>::type = 0>
     explicit qo_string(T&& text) : qo_shared_text(static_cast<char*>(text)) {}
     qo_string(const char* text) : qo_shared_text(qo_strdup(text)) {}
+    // The first `length` bytes of `text`, copied.
+    qo_string(const char* text, size_t length) : qo_shared_text(text, length) {}
     qo_string(const qo_string& other) : qo_shared_text(other) {}
     ~qo_string() override {}
 

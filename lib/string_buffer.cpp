@@ -73,7 +73,40 @@ int qo_string_buffer::append(const char* text) {
     return append(text, text != nullptr ? static_cast<int>(strlen(text)) : 0);
 }
 
+// Bytes that are characters of their own, copied at once; false (with what
+// fitted copied) when the buffer cannot grow for them all.
+int qo_string_buffer::append_run(const char* text, size_t n) {
+    while (static_cast<size_t>(m_length) + n > static_cast<size_t>(m_capacity)) {
+        if (!grow()) {
+            // A double-byte character may already hang one byte over.
+            size_t fit = m_capacity > m_length ? static_cast<size_t>(m_capacity - m_length) : 0;
+            if (fit > 0) {
+                memcpy(m_data + m_length, text, fit);
+                m_length += static_cast<int>(fit);
+            }
+            m_success = 0;
+            if (m_data != nullptr) {
+                m_data[m_length] = '\0';
+            }
+            return 0;
+        }
+    }
+    memcpy(m_data + m_length, text, n);
+    m_length += static_cast<int>(n);
+    return 1;
+}
+
 int qo_string_buffer::append(const char* text, int n) {
+    // Leading ASCII within the count goes in at once; the rest (and the
+    // character after the count, which asks for room as before) one by one.
+    if (text != nullptr && n > 0) {
+        size_t run = qo_ascii_prefix(text, strnlen(text, static_cast<size_t>(n)));
+        if (run > 0 && !append_run(text, run)) {
+            return 0;
+        }
+        text += run;
+        n -= static_cast<int>(run);
+    }
     const char* cursor = text;
     qo_mbchar ch(&cursor);
     int remaining = n;

@@ -29,6 +29,7 @@ public:
 
 private:
     int grow();
+    int append_run(const char* text, size_t n);
 
     char* m_data;
     int m_capacity;

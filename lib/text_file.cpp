@@ -21,39 +21,54 @@ int ansi_bound(int units, const WCHAR* wide) {
     return WideCharToMultiByte(CP_ACP, 0, wide, units, NULL, 0, NULL, NULL);
 }
 
+// `n` units of ASCII as bytes, four at a time.
+void narrow_units(char* into, const char* units, size_t n) {
+    size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        WCHAR four[4];
+        memcpy(four, units + i * 2, sizeof four);
+        into[i] = (char)four[0];
+        into[i + 1] = (char)four[1];
+        into[i + 2] = (char)four[2];
+        into[i + 3] = (char)four[3];
+    }
+    for (; i < n; ++i) {
+        WCHAR unit;
+        memcpy(&unit, units + i * 2, sizeof unit);
+        into[i] = (char)unit;
+    }
+}
+
 // ASCII is the same on every ANSI code page and in UTF-8, so text of it alone
 // needs no conversion: most lines of a configuration or a drive are such.
-bool is_ascii(const char* text) {
-    for (; *text != 0; ++text) {
-        if ((unsigned char)*text >= 0x80) {
+bool is_ascii(const char* text, size_t n) {
+    return qo_ascii_prefix(text, n) == n;
+}
+
+// `count` units of 16-bit text (the line holds no zero unit), narrowed into
+// `out` when they are ASCII alone; false (and nothing added) otherwise.
+bool append_ascii_units(qo_string_buffer& out, const char* units, size_t count) {
+    // Four units a step: a unit of ASCII has none of the bits 0xFF80.
+    const unsigned long long high = 0xFF80FF80FF80FF80ULL;
+    size_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        unsigned long long word;
+        memcpy(&word, units + i * 2, 8);
+        if ((word & high) != 0) {
             return false;
         }
     }
-    return true;
-}
-
-// 16-bit text up to its zero unit, narrowed into `out` when it is ASCII
-// alone; false (and nothing added) otherwise.
-bool append_ascii_units(qo_string_buffer& out, const char* units) {
-    size_t count = 0;
-    for (;; ++count) {
+    for (; i < count; ++i) {
         WCHAR unit;
-        memcpy(&unit, units + count * 2, sizeof unit);
-        if (unit == 0) {
-            break;
-        }
+        memcpy(&unit, units + i * 2, sizeof unit);
         if (unit >= 0x80) {
             return false;
         }
     }
-    char chunk[257];
+    char chunk[256 + 1];
     for (size_t done = 0; done < count;) {
-        size_t n = count - done < sizeof chunk - 1 ? count - done : sizeof chunk - 1;
-        for (size_t i = 0; i < n; ++i) {
-            WCHAR unit;
-            memcpy(&unit, units + (done + i) * 2, sizeof unit);
-            chunk[i] = (char)unit;
-        }
+        size_t n = count - done < 256 ? count - done : 256;
+        narrow_units(chunk, units + done * 2, n);
         chunk[n] = 0;
         // A unit that does not fit ends the text, as with a conversion's.
         if (!out.append(chunk, (int)n)) {
@@ -116,6 +131,26 @@ const char* qo_variant::to_ansi() {
 
 namespace {
 
+// The units before the first zero one, four at a time: a word has a zero
+// unit exactly when a unit's top bit comes out of the sum set where the
+// unit's own was clear.
+int units_before_zero(const WCHAR* wide, int units) {
+    const unsigned long long ones = 0x0001000100010001ULL;
+    const unsigned long long tops = 0x8000800080008000ULL;
+    int w = 0;
+    for (; units - w >= 4; w += 4) {
+        unsigned long long word;
+        memcpy(&word, wide + w, sizeof word);
+        if (((word - ones) & ~word & tops) != 0) {
+            break;
+        }
+    }
+    while (w < units && wide[w] != 0) {
+        ++w;
+    }
+    return w;
+}
+
 // Bytes of UTF-8 that ansi_of_utf8 converts without an allocation of its own.
 const int SHORT_TEXT = 255;
 
@@ -126,18 +161,21 @@ void free_unless(T* buffer, T* stack) {
     }
 }
 
-qo_string ansi_of_utf8(const char* utf8) {
+// `utf8` in the ANSI code page, handed to `keep` (text and length) for the
+// result; empty where it cannot be converted.
+template <typename Keep>
+auto convert_utf8(const char* utf8, Keep keep) -> decltype(keep("", 0)) {
     if (utf8 == NULL) {
-        return qo_string("");
+        return keep("", 0);
     }
     // A byte gives at most one unit (four give two): one pass does without
     // asking for the length first.
     size_t bytes = strlen(utf8) + 1;
     if (bytes > (size_t)(INT_MAX / 2 - 1)) {
-        return qo_string("");
+        return keep("", 0);
     }
-    if (is_ascii(utf8)) {
-        return qo_string(utf8);
+    if (is_ascii(utf8, bytes - 1)) {
+        return keep(utf8, bytes - 1);
     }
     int n = (int)bytes;
     // A line of a usual length converts on the stack: two allocations a line
@@ -147,20 +185,18 @@ qo_string ansi_of_utf8(const char* utf8) {
     // One unit more than the conversion may fill, so the terminator always fits.
     WCHAR* wide = n <= SHORT_TEXT ? wide_room : new (std::nothrow) WCHAR[(size_t)n + 1];
     if (wide == NULL) {
-        return qo_string("");
+        return keep("", 0);
     }
     int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, n);
     if (units <= 0 || units > n) {
         free_unless(wide, wide_room);
-        return qo_string("");
+        return keep("", 0);
     }
     wide[units] = 0;
-    int w = 0;
-    while (w < units && wide[w] != 0) {
-        ++w;
-    }
+    int w = units_before_zero(wide, units);
     // The result is made once, from the text or empty.
     const char* converted = "";
+    size_t converted_length = 0;
     char* ansi = NULL;
     int m = w > 0 ? ansi_bound(w, wide) : 0;
     if (m > 0 && m < INT_MAX) {
@@ -170,13 +206,18 @@ qo_string ansi_of_utf8(const char* utf8) {
             if (written > 0 && written <= m) {
                 ansi[written] = 0;
                 converted = ansi;
+                converted_length = (size_t)written;
             }
         }
     }
-    qo_string result(converted);
+    auto result = keep(converted, converted_length);
     free_unless(ansi, ansi_room);
     free_unless(wide, wide_room);
     return result;
+}
+
+qo_string ansi_of_utf8(const char* utf8) {
+    return convert_utf8(utf8, [](const char* text, size_t n) { return qo_string(text, n); });
 }
 
 }  // namespace
@@ -201,6 +242,8 @@ qo_text_file::qo_text_file()
       m_line_capacity(0),
       m_unget_char(NIL),
       m_conversion(256, 0x100000),
+      m_ansi(NULL),
+      m_ansi_capacity(0),
       m_mode(RAW) {}
 
 qo_text_file::~qo_text_file() {
@@ -208,7 +251,9 @@ qo_text_file::~qo_text_file() {
     m_line = NULL;
     m_line_capacity = 0;
     m_line_length = 0;
-    m_converted = qo_string();
+    delete[] m_ansi;
+    m_ansi = NULL;
+    m_ansi_capacity = 0;
     close();
 }
 
@@ -534,17 +579,17 @@ const char* qo_text_file::finish_line() {
             text += 3;
         }
         // A line of ASCII alone is its own ANSI text.
-        if (is_ascii(text)) {
+        if (is_ascii(text, (size_t)(m_line + m_line_length - text))) {
             return text;
         }
-        m_converted = ansi_of_utf8(text);
-        return m_converted.c_str();
+        // Into the reader's own buffer: a line costs no allocation of its own.
+        return convert_utf8(text, [this](const char* ansi, size_t n) { return keep_converted(ansi, n); });
     }
     if ((m_mode & RAW) != 0) {
         return m_line;
     }
     m_conversion.clear();
-    if (append_ascii_units(m_conversion, m_line)) {
+    if (append_ascii_units(m_conversion, m_line, (size_t)m_line_length / 2)) {
         return m_conversion.c_str();
     }
     {
@@ -552,6 +597,26 @@ const char* qo_text_file::finish_line() {
         m_conversion.append(wide.to_ansi());
     }
     return m_conversion.c_str();
+}
+
+// The converted line, kept until the next; empty when there is no room.
+const char* qo_text_file::keep_converted(const char* text, size_t n) {
+    if (n >= m_ansi_capacity) {
+        size_t size = m_ansi_capacity > 0 ? m_ansi_capacity : 256;
+        while (size <= n && size <= ((size_t)-1) / 2) {
+            size *= 2;
+        }
+        char* grown = size > n ? new (std::nothrow) char[size] : NULL;
+        if (grown == NULL) {
+            return "";
+        }
+        delete[] m_ansi;
+        m_ansi = grown;
+        m_ansi_capacity = size;
+    }
+    memcpy(m_ansi, text, n);
+    m_ansi[n] = 0;
+    return m_ansi;
 }
 
 // ---- Telling UTF-8 from the ANSI code page ---------------------------------
@@ -607,6 +672,13 @@ int qo_text_file_mode_for(const void* data, size_t size) {
     }
     qo_utf8_check check;
     for (size_t i = 0; i < size && check.m_valid; i++) {
+        // Between characters a run of ASCII changes nothing: passed over at once.
+        if (check.m_needed == 0) {
+            i += qo_ascii_prefix(reinterpret_cast<const char*>(bytes) + i, size - i);
+            if (i >= size) {
+                break;
+            }
+        }
         check.take(bytes[i]);
     }
     return check.m_valid && check.m_needed == 0 && check.m_high_bytes ? qo_text_file::UTF8

@@ -88,6 +88,7 @@ private:
     void store_run();
     void store_wide_run();
     const char* finish_line();
+    const char* keep_converted(const char* text, size_t n);
 
     FILE* m_stream;
     char* m_path;
@@ -104,7 +105,9 @@ private:
     int m_line_capacity;
     WCHAR m_unget_char;
     qo_string_buffer m_conversion;
-    qo_string m_converted;
+    // The last line converted from UTF-8.
+    char* m_ansi;
+    size_t m_ansi_capacity;
     int m_mode;
 };
 

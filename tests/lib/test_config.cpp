@@ -1,6 +1,7 @@
 // The settings store: line rules, key case, merging and the executable's own file.
 #include <gtest/gtest.h>
 
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,131 @@ TEST_F(Config, LineRules) {
             EXPECT_EQ(log.messages(), warnings);
         }
     }
+}
+
+// A key is scanned a word at a time while its bytes are ASCII and by whole
+// characters once a byte above 0x7F comes: the same tails behind ASCII of
+// every length up to past two words, read as Shift-JIS.
+TEST_F(Config, KeysAreScannedByWholeCharactersAtEveryOffset) {
+    struct tail_case {
+        const char* name;
+        std::string tail;   // the line after the ASCII
+        std::string key;    // the key after the ASCII
+        const char* value;  // null: the line has no comma
+        std::string other;  // another spelling of the tail of the key, or empty
+        std::string apart;  // a tail of another key, or empty
+    };
+    const tail_case cases[] = {
+        {"second byte a comma", "\x82,x,v", "\x82,x", "v", "\x82,X", ""},
+        {"second byte a blank", "\x82 y ,v", "\x82 y", "v", "\x82 Y", ""},
+        {"second byte a tab", "\x82\tz\t,v", "\x82\tz", "v", "\x82\tZ", ""},
+        {"second byte a blank before the comma", "\x82 ,v", "\x82 ", "v", "", ""},
+        {"second byte a capital", "\x83\x41Q,v", "\x83\x41Q", "v", "\x83\x41q", "\x83\x61Q"},
+        {"letters after two-byte characters",
+         "\x88\x9f\x88\xa0"
+         "AbCdEfGhIj,v",
+         "\x88\x9f\x88\xa0"
+         "AbCdEfGhIj",
+         "v",
+         "\x88\x9f\x88\xa0"
+         "aBcDeFgHiJ",
+         ""},
+        {"one-byte katakana before a comma", "\xb1,v", "\xb1", "v", "", ""},
+        {"lead byte last on the line", "\x82", "\x82", nullptr, "", ""},
+        {"one-byte katakana, a blank, no comma", "\xb1 x", "\xb1", nullptr, "", ""},
+        {"lead byte and a blank, no comma", "\x82 \x82", "\x82 \x82", nullptr, "", ""},
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (const tail_case& c : cases) {
+        for (size_t n = 0; n <= 17; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(n) + " ASCII bytes");
+            const std::string ascii = letters.substr(0, n);
+            std::string upper = ascii;
+            for (char& ch : upper) {
+                ch = (char)(ch - 'a' + 'A');
+            }
+            const std::string line = ascii + c.tail;
+            log_capture log;
+            qo_config config;
+            ASSERT_EQ(config.read_config_memory(line.data(), line.size(), "offsets.conf"), 1);
+            if (c.value == nullptr) {
+                EXPECT_EQ(config.head(), nullptr);
+                EXPECT_EQ(log.messages(), std::vector<std::string>{no_comma("offsets.conf", ascii + c.key)});
+                continue;
+            }
+            EXPECT_EQ(entries(config), (entry_list{{ascii + c.key, c.value}}));
+            EXPECT_TRUE(log.messages().empty());
+            // The key in capitals, and its letters after the high bytes in
+            // the other case, is the same key; its value is replaced.
+            const std::string again = upper + (c.other.empty() ? c.key : c.other) + ",w\n";
+            ASSERT_EQ(config.read_config_memory(again.data(), again.size(), "offsets.conf"), 1);
+            EXPECT_EQ(entries(config), (entry_list{{ascii + c.key, "w"}}));
+            // A second byte is never folded, though it has a letter's value.
+            if (!c.apart.empty()) {
+                const std::string other = upper + c.apart + ",u\n";
+                ASSERT_EQ(config.read_config_memory(other.data(), other.size(), "offsets.conf"), 1);
+                EXPECT_EQ(entries(config), (entry_list{{upper + c.apart, "u"}, {ascii + c.key, "w"}}));
+            }
+        }
+    }
+}
+
+// Letters fold in every byte of the words a key is folded in, and only
+// letters: the neighbours of 'A' and 'Z' stay apart from those of 'a' and 'z'.
+TEST_F(Config, KeysFoldInEveryPlaceOfAWord) {
+    struct byte_case {
+        char stored;
+        char asked;
+        bool same;
+    };
+    const byte_case cases[] = {
+        {'A', 'a', true},  {'Z', 'z', true},       {'q', 'Q', true}, {'@', '`', false},    {'[', '{', false},
+        {'a', 'b', false}, {'\x7f', '\x7f', true}, {'0', '0', true}, {'_', '\x7f', false},
+    };
+    // Behind nothing, a two-byte character whose second byte is 'A' (never
+    // folded), and a one-byte katakana: the words start at other places.
+    const std::string before[] = {"", "\x83\x41", "\xb1"};
+    for (const std::string& lead : before) {
+        for (const byte_case& c : cases) {
+            for (size_t length = 1; length <= 17; ++length) {
+                for (size_t at = 0; at < length; ++at) {
+                    std::string stored = lead + std::string(length, 'm');
+                    std::string asked = lead + std::string(length, 'M');
+                    stored[lead.size() + at] = c.stored;
+                    asked[lead.size() + at] = c.asked;
+                    qo_config config;
+                    config.set(qo_string(stored.c_str()), qo_string("1"));
+                    ASSERT_EQ(config.find(asked.c_str()) != nullptr, c.same)
+                        << "stored \"" << stored << "\", asked \"" << asked << "\"";
+                }
+            }
+        }
+    }
+}
+
+// Keys beyond the blocks the index keeps its folded keys in, among short
+// ones, are each found again in capitals.
+TEST_F(Config, LongAndShortKeysAreFoundAgain) {
+    std::string text;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i) {
+        keys.push_back(i % 3 == 0 ? std::string(5000 + i, 'x') + "_" + std::to_string(i)
+                                  : "k" + std::to_string(i));
+        text += keys.back() + "," + std::to_string(i) + "\n";
+    }
+    qo_config config;
+    ASSERT_EQ(config.read_config_memory(text.data(), text.size(), "long.conf"), 1);
+    EXPECT_EQ(entries(config).size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string upper = keys[i];
+        for (char& ch : upper) {
+            ch = ch >= 'a' && ch <= 'z' ? (char)(ch - 'a' + 'A') : ch;
+        }
+        SCOPED_TRACE(upper.substr(0, 8) + "... of " + std::to_string(upper.size()));
+        ASSERT_NE(config.get_value(upper.c_str()), nullptr);
+        EXPECT_EQ(std::string(config.get_value(upper.c_str())), std::to_string(i));
+    }
+    EXPECT_EQ(config.find(std::string(5000, 'x').c_str()), nullptr);
 }
 
 TEST_F(Config, KeysIgnoreAsciiCase) {
@@ -468,6 +594,49 @@ TEST_F(Config, LongKeyIsCutWhereTheFirstCharacterDidNotFit) {
     ASSERT_NE(config.head(), nullptr);
     EXPECT_EQ(std::string(config.head()->m_key.c_str()), kept);
     EXPECT_STREQ(config.head()->m_value.c_str(), "v");
+}
+
+// The key keeps the whole characters that fit in a mebibyte, whatever
+// their mix, and is found again by that text in capitals.
+TEST_F(Config, LongKeysAreCutAtWholeCharacters) {
+    const size_t limit = 0x100000;
+    auto repeat = [](const std::string& piece, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i) {
+            out += piece;
+        }
+        return out;
+    };
+    struct cut_case {
+        const char* name;
+        std::string key;  // the bytes before ",v"
+        std::string kept;
+    };
+    const cut_case cases[] = {
+        {"a two-byte character ends at the limit", std::string(limit - 2, 'k') + "\x82\xa0" + "x",
+         std::string(limit - 2, 'k') + "\x82\xa0"},
+        {"a one-byte katakana ends at the limit", std::string(limit - 1, 'k') + "\xb1xyz",
+         std::string(limit - 1, 'k') + "\xb1"},
+        {"two-byte characters only", repeat("\x82\xa0", limit / 2) + "x", repeat("\x82\xa0", limit / 2)},
+        {"two-byte characters one byte off", "a" + repeat("\x82\xa0", limit / 2),
+         "a" + repeat("\x82\xa0", limit / 2 - 1)},
+        {"a second byte that is a comma crosses the limit", std::string(limit - 1, 'k') + "\x82,rest",
+         std::string(limit - 1, 'k')},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = c.key + ",v\n";
+        qo_config config;
+        ASSERT_EQ(config.read_config_memory(line.data(), line.size(), "cut.conf"), 1);
+        ASSERT_NE(config.head(), nullptr);
+        EXPECT_EQ(config.head()->m_next, nullptr);
+        EXPECT_TRUE(std::string(config.head()->m_key.c_str()) == c.kept)
+            << "kept " << strlen(config.head()->m_key.c_str()) << " bytes, not " << c.kept.size();
+        EXPECT_STREQ(config.head()->m_value.c_str(), "v");
+        std::string upper = c.kept;
+        upper[0] = upper[0] == 'k' ? 'K' : upper[0];
+        EXPECT_EQ(config.find(upper.c_str()), config.head());
+    }
 }
 
 std::string executable() {

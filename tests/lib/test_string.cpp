@@ -70,6 +70,41 @@ TEST(String, CopiesTheTextAndSharesTheBody) {
     EXPECT_EQ(a.count(), 1);
 }
 
+// A counted copy: its bytes alone, terminated, in a body of their own that
+// the handles share and the last of them frees (the sanitizers see a wrong
+// free or a read past the copy).
+TEST(String, CountedCopyTakesItsBytesAlone) {
+    struct copy_case {
+        const char* text;
+        size_t length;
+        const char* expected;
+    };
+    const char unterminated[3] = {'m', 'a', 'p'};
+    const copy_case cases[] = {
+        {"course.bmp", 10, "course.bmp"},
+        {"course.bmp", 6, "course"},
+        {unterminated, 3, "map"},
+        {"x", 0, ""},
+        {nullptr, 0, ""},
+    };
+    for (const copy_case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        probe a(c.text, c.length);
+        ASSERT_NE(a.body(), nullptr);
+        EXPECT_NE(a.raw_text(), c.text);
+        EXPECT_STREQ(a.c_str(), c.expected);
+        EXPECT_EQ(a.is_empty(), c.length == 0);
+        {
+            probe b(a);
+            EXPECT_EQ(b.body(), a.body());
+            EXPECT_EQ(a.count(), 2);
+        }
+        EXPECT_EQ(a.count(), 1);
+        a = "other";
+        EXPECT_STREQ(a.c_str(), "other");
+    }
+}
+
 TEST(String, AdoptsAnAllocatedText) {
     char* text = qo_strdup("value");
     probe s(text);

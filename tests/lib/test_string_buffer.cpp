@@ -112,6 +112,42 @@ TEST(StringBuffer, CountedAppendTakesWholeCharacters) {
     }
 }
 
+// A counted append where the buffer runs out: what fits is kept, and the
+// character after the count still asks for room as every one before it.
+TEST(StringBuffer, CountedAppendAtTheLimit) {
+    struct row {
+        int initial;
+        int maximum;
+        std::string before;  // appended first
+        std::string text;
+        int n;
+        int result;
+        std::string expected;
+    };
+    const row rows[] = {
+        {4, 0, "", "abcdefgh", 8, 0, "abcd"},
+        {4, 0, "", "abcd", 4, 1, "abcd"},
+        {4, 0, "", "abcdef", 4, 0, "abcd"},
+        {4, 0, "", "abc", 4, 1, "abc"},
+        {4, 0, "", "ab" + std::string(kA0), 4, 1, "ab" + std::string(kA0)},
+        {4, 0, "", "abc" + std::string(kA0), 5, 0, "abc"},
+        {2, 16, "", "abcdefghijklmnop", 16, 1, "abcdefghijklmnop"},
+        {2, 16, "", "abcdefghijklmnopq", 17, 0, "abcdefghijklmnop"},
+        {2, 0, "", "abcdefghij", 10, 0, "ab"},
+        // The character before took the byte past the maximum.
+        {2, 3, "a" + std::string(kA0), "bc", 2, 0, "a" + std::string(kA0)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.before + r.text + " counted " + std::to_string(r.n) + " into " +
+                     std::to_string(r.initial) + " to " + std::to_string(r.maximum));
+        qo_string_buffer b(r.initial, r.maximum);
+        b.append(r.before.c_str());
+        EXPECT_EQ(b.append(r.text.c_str(), r.n), r.result);
+        EXPECT_EQ(b.c_str(), r.expected);
+        EXPECT_EQ(b.length(), static_cast<int>(r.expected.size()));
+    }
+}
+
 TEST(StringBuffer, LoneLeadByteAtTheEndIsOneByte) {
     qo_string_buffer b(256, 1048576);
     EXPECT_EQ(b.append("ab\x82"), 1);

@@ -488,6 +488,63 @@ TEST_F(TextFile, AsciiLinesComeAsTheConversionGivesThem) {
     EXPECT_EQ(*got[0], *got[1]);
 }
 
+// A line is told to be ASCII a word (or four 16-bit units) at a time: a
+// character to convert at every place of the first words, or none.
+TEST_F(TextFile, ConvertedCharacterAtEveryOffset) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t n = 0; n <= 17; ++n) {
+        SCOPED_TRACE("after " + std::to_string(n) + " ASCII bytes");
+        const std::string ascii = letters.substr(0, n);
+        const std::u16string wide(ascii.begin(), ascii.end());
+        const line_list expected{ascii + "\x82\xa0" + "z", ascii, "z" + ascii, END};
+        EXPECT_EQ(lines(ascii + "\xe3\x81\x82" + "z\n" + ascii + "\nz" + ascii + "\n", qo_text_file::UTF8),
+                  expected);
+        // A unit below 0x100 is converted too: plus-minus is two bytes in CP932.
+        EXPECT_EQ(lines(ascii + "\xc2\xb1\n", qo_text_file::UTF8), (line_list{ascii + "\x81\x7d", END}));
+        for (bool low_first : {true, false}) {
+            const std::string bytes = (low_first ? "\xff\xfe" : "\xfe\xff") +
+                                      utf16(wide + u"\u3042z\n" + wide + u"\nz" + wide + u"\n", low_first);
+            const int mode = low_first ? qo_text_file::UTF16_LE_BOM : qo_text_file::UTF16_BE_BOM;
+            EXPECT_EQ(lines(bytes, mode), expected);
+            const std::string plus_minus =
+                (low_first ? "\xff\xfe" : "\xfe\xff") + utf16(wide + u"\u00b1\n", low_first);
+            EXPECT_EQ(lines(plus_minus, mode), (line_list{ascii + "\x81\x7d", END}));
+        }
+    }
+}
+
+// The bytes are UTF-8 when each high byte makes a well-formed character with
+// the ones after it, however much ASCII lies before and between them.
+TEST(TextFileMode, Utf8IsToldAtEveryOffset) {
+    struct mode_case {
+        const char* name;
+        std::string first;   // after the first ASCII
+        std::string second;  // after the second
+        int mode;
+        int joined;  // the mode without ASCII between them
+    };
+    const mode_case cases[] = {
+        {"ASCII alone", "", "", qo_text_file::RAW, qo_text_file::RAW},
+        {"a character, then ASCII", "\xe3\x82\xa2", "", qo_text_file::UTF8, qo_text_file::UTF8},
+        {"two characters apart", "\xe3\x82\xa2", "\xc3\xa9", qo_text_file::UTF8, qo_text_file::UTF8},
+        {"a character cut by ASCII", "\xe3\x82", "", qo_text_file::RAW, qo_text_file::RAW},
+        {"a character cut by ASCII before its last byte", "\xe3\x82", "\xa2", qo_text_file::RAW,
+         qo_text_file::UTF8},
+        {"a character cut at the end", "\xe3\x82\xa2", "\xe3\x82", qo_text_file::RAW, qo_text_file::RAW},
+        {"Shift-JIS after a character", "\xe3\x82\xa2", "\x82\xa0", qo_text_file::RAW, qo_text_file::RAW},
+        {"a continuation byte alone", "", "\x80", qo_text_file::RAW, qo_text_file::RAW},
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (const mode_case& c : cases) {
+        for (size_t n = 0; n <= 17; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", ASCII runs of " + std::to_string(n));
+            const std::string ascii = letters.substr(0, n);
+            const std::string bytes = ascii + c.first + ascii + c.second + ascii;
+            EXPECT_EQ(qo_text_file_mode_for(bytes.data(), bytes.size()), n == 0 ? c.joined : c.mode);
+        }
+    }
+}
+
 TEST_F(TextFile, OpenFailures) {
     {
         log_capture log;
