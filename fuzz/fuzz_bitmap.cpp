@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <string>
 
 #include "bitmap.h"
@@ -37,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (width != 0 || height != 0) {
             abort();
         }
-        // Touch every pixel so that a buffer smaller than its size shows.
-        volatile DWORD sum = 0;
-        for (size_t i = 0; i < (size_t)bmp.m_width * (size_t)bmp.m_height; i++) {
-            sum = sum + bmp.m_buf_bmp[i];
+        // A buffer smaller than its size shows as memory the sanitizer
+        // guards; asked for the whole range at once, as a loop over every
+        // pixel would cost more than the reading under the instrumentation.
+        if (__asan_region_is_poisoned(
+                bmp.m_buf_bmp, (size_t)bmp.m_width * (size_t)bmp.m_height * sizeof(DWORD)) != nullptr) {
+            abort();
         }
         const BITMAPINFOHEADER& h = bmp.m_bmi.bmiHeader;
         if (h.biSizeImage != (DWORD)(4 * (size_t)bmp.m_width * (size_t)bmp.m_height) || h.biPlanes != 1 ||
