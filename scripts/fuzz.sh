@@ -60,12 +60,14 @@ done
 
 # The longest input a target is given. By default libFuzzer takes the
 # corpus' longest seed, and a run's time grows with its input: the readers of
-# configurations and drive files get a little more than a read block and a
-# line buffer's first step (2048 bytes each), which they must cross; the text
-# targets keep their seeds' 4 KB, which cross the second step of 16-bit lines.
+# configurations and drive files, and the line reader's file path, get a
+# little more than a read block and a line buffer's first step (2048 bytes
+# each), which they must cross; the line reader from memory keeps its seeds'
+# 4 KB, which cross the second step of 16-bit lines (a file is read in the
+# same blocks as memory, so its path needs no more than one).
 max_len_of() {
   case "$1" in
-    fuzz_config | fuzz_config_file | fuzz_replay) echo 2200 ;;
+    fuzz_config | fuzz_config_file | fuzz_replay | fuzz_text_file_path) echo 2200 ;;
     *) echo 0 ;;
   esac
 }
