@@ -4,7 +4,10 @@
 # a goal of ORVIK_FUZZ_RUNS runs a target (default ten million).
 #
 # The cores are shared out in turns of at most ORVIK_FUZZ_TURN seconds
-# (default 60), so that no core waits while a target is short of its goal.
+# (default 120), so that no core waits while a target is short of its goal.
+# A turn is a new process, which runs slower for its first seconds (it runs
+# the corpus again, and libFuzzer counts every feature as rare until it has
+# seen it often): longer turns lose less to that.
 # Whenever a core is free it goes, among the targets still short: first to
 # one below its floor (half an equal share of all the core time), the least
 # served first; once all have that, to the one nearest its goal at its rate.
@@ -12,11 +15,10 @@
 # makes goals reached rather than where it adds a few runs to a target too
 # slow to reach its own. A target's first turn is a short one on a single
 # process that measures its runs a second; later turns of the same target
-# may run side by side, each claiming of the runs still missing those it
-# will make even when slower than its target's last turn, and allowed a
-# little more, so that together they stop near the goal. The file targets (*_file,
-# *_path) write and read a file on every run by design; they take their
-# turns like the others.
+# may run side by side, each claiming of the runs still missing all that it
+# may make, so that together they stop at the goal. The file targets
+# (*_file, *_path) write and read a file on every run by design; they take
+# their turns like the others.
 #
 # What the runs find that reaches new code is merged into fuzz/corpus/<name>;
 # for each target it prints the processes, core seconds, runs, runs a second
@@ -31,7 +33,7 @@ case "$minutes" in
 esac
 cores=${ORVIK_FUZZ_CORES:-$(nproc)}
 goal=${ORVIK_FUZZ_RUNS:-10000000}
-turn=${ORVIK_FUZZ_TURN:-60}
+turn=${ORVIK_FUZZ_TURN:-120}
 first_turn=${ORVIK_FUZZ_PROBE:-10}
 
 cmake --preset fuzz >/dev/null
@@ -127,23 +129,17 @@ pick() {
     fi
     [ "$time" -le "$p_left_time" ] || time=$p_left_time
     runs=$left
-    claim=$left
     if [ "$rate" -gt 0 ]; then
       # The turn may make a quarter more than its rate says, for a faster
       # stretch; a turn cut short by its runs ends early and frees the core.
-      # It claims only three quarters: side by side a process runs below
-      # the rate of its last turn, and runs claimed but never made would
-      # keep other cores off the target until the time is out.
+      # It claims all it may make, so that turns side by side never make
+      # runs past the goal; what a turn leaves unmade when its time is out
+      # is handed out again as it ends.
       runs=$((rate * time * 5 / 4))
       [ "$runs" -le "$left" ] || runs=$left
-      claim=$((rate * time * 3 / 4))
-      [ "$claim" -le "$left" ] || claim=$left
-      [ "$claim" -gt 0 ] || claim=1
-      # A turn given all the runs still missing claims them all: another
-      # beside it would only make runs past the goal. If it falls short in
-      # its time, the rest is handed out when it ends.
-      [ "$runs" -lt "$left" ] || claim=$left
+      [ "$runs" -gt 0 ] || runs=1
     fi
+    claim=$runs
     # First the targets below their floor, the least served first; then the
     # one nearest its goal, in core seconds at its rate.
     if [ "$used" -lt "$floor" ] || [ "$rate" -eq 0 ]; then
