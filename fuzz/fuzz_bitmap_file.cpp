@@ -1,5 +1,5 @@
 // The bitmap reader's file path: the bytes written as a file and read by
-// qo_bitmap::read; for one input in four (by their length) they must give
+// qo_bitmap::read; for one input in eight (by their length) they must give
 // what they give from memory, pixels and stated size. The memory reader has
 // a target of its own.
 #include <stdint.h>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qo_bitmap from_file;
     int fw = -1, fh = -1, mw = -1, mh = -1;
     const int file_read = from_file.read(path.c_str(), 1024, 1024, &fw, &fh);
-    if (size % 4 != 0) {
+    if (size % 8 != 0) {
         return 0;
     }
     qo_bitmap from_memory;

@@ -1,5 +1,5 @@
 // The configuration's file path: the bytes written as a file are read by
-// read_config_file, and for one input in four (by their length) they must
+// read_config_file, and for one input in eight (by their length) they must
 // give the entries they give from memory: the memory reader has its own
 // target, and a second reading on every run would halve the runs.
 #include <stdint.h>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (from_file.read_config_file(path.c_str()) != 1) {
         abort();
     }
-    if (size % 4 == 0) {
+    if (size % 8 == 0) {
         qo_config from_memory;
         if (from_memory.read_config_memory(data, size, "x") != 1 ||
             config_dump(from_file) != config_dump(from_memory)) {

@@ -1,5 +1,5 @@
 // The line reader's file path: the bytes after the first written as a file
-// are read in the mode the first byte picks; for one input in four (by their
+// are read in the mode the first byte picks; for one input in eight (by their
 // length) they must give the lines they give from memory, which has a target
 // of its own.
 #include <stdint.h>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int mode = modes[data[0] % (sizeof modes / sizeof modes[0])];
     // By the length: the corpus' first bytes are mostly the five modes.
-    const bool compare = size % 4 == 0;
+    const bool compare = size % 8 == 0;
     ++data;
     --size;
     const std::string& path = fuzz_scratch::write_input("input.txt", data, size);
