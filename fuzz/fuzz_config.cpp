@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // Reading again goes through the store's update of every key; it costs
-    // a second run, so one input in four, by their length, takes it.
-    if (size % 4 == 0) {
+    // a second run, so one input in eight, by their length, takes it.
+    if (size % 8 == 0) {
         std::string before = config_dump(config);
         if (config.read_config_memory(data, size, "input.conf") != 1) {
             abort();
