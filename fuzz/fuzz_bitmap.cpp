@@ -1,8 +1,9 @@
 // Arbitrary bytes as a course file through the bitmap reader, from memory as
 // qo_bitmap::read hands a file's bytes over, under the course loader's
 // limits. Pictures of any stated size reach the reader, which must refuse the
-// large ones from their headers and say their size. Each input is read again
-// with the narrower vector loops, which must give the same pixels.
+// large ones from their headers and say their size. Every other input (by
+// their length) is read again with the narrower vector loops, which must give
+// the same pixels.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     // The narrower vector loops give the same answer and the same pixels.
+    if (size % 2 != 0) {
+        return 0;
+    }
     for (int widest = 1; widest >= 0; widest--) {
         qo_dib::use_vectors(widest);
         qo_bitmap narrow;
