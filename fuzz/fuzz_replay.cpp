@@ -1,7 +1,8 @@
 // A drive file, as --replay reads it, from memory: the configuration reader,
 // the saved drive's start, look-ahead and keys, then the drive on a fixed
 // course with every output made in memory (the picture for one input in
-// 32).
+// 32). The drive stops after 500 presses, a few laps of the course: the
+// drive targets press more.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -51,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!d.place(saved.start_x, saved.start_y)) {
         return 0;
     }
-    fuzz_drive::drive_and_report(d, saved.keys.data(), saved.keys.size(), 2000,
-                                 fuzz_drive::picture_for(size));
+    fuzz_drive::drive_and_report(d, saved.keys.data(), saved.keys.size(), 500, fuzz_drive::picture_for(size));
     return 0;
 }
