@@ -146,40 +146,34 @@ bool is_low_surrogate(char32_t u) {
 const uint64_t k_high_bits = 0x8080808080808080ull;
 const uint64_t k_wide_high_bits = 0xFF80FF80FF80FF80ull;
 
-// Copies the ASCII bytes that begin `in` to `out` as units; their count.
-size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
+// Copies the ASCII elements that begin `in` (bytes or units) to `out` in
+// the other width; their count.
+template <typename In, typename Out>
+size_t copy_ascii_run(const In* in, size_t length, Out* out) {
+    constexpr size_t per_word = 8 / sizeof(In);
+    constexpr uint64_t high = sizeof(In) == 1 ? k_high_bits : k_wide_high_bits;
     size_t i = 0;
-    for (; length - i >= 8; i += 8) {
+    for (; length - i >= per_word; i += per_word) {
         uint64_t word;
         std::memcpy(&word, in + i, 8);
-        if ((word & k_high_bits) != 0)
+        if ((word & high) != 0)
             break;
-        for (size_t k = 0; k < 8; ++k)
-            out[i + k] = in[i + k];
+        for (size_t k = 0; k < per_word; ++k)
+            out[i + k] = static_cast<Out>(in[i + k]);
     }
     while (i < length && in[i] < 0x80) {
-        out[i] = in[i];
+        out[i] = static_cast<Out>(in[i]);
         ++i;
     }
     return i;
 }
 
-// Copies the ASCII units that begin `in` to `out` as bytes; their count.
+size_t widen_ascii(const unsigned char* in, size_t length, char16_t* out) {
+    return copy_ascii_run(in, length, out);
+}
+
 size_t narrow_ascii(const char16_t* in, size_t length, char* out) {
-    size_t i = 0;
-    for (; length - i >= 4; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        if ((word & k_wide_high_bits) != 0)
-            break;
-        for (size_t k = 0; k < 4; ++k)
-            out[i + k] = static_cast<char>(in[i + k]);
-    }
-    while (i < length && in[i] < 0x80) {
-        out[i] = static_cast<char>(in[i]);
-        ++i;
-    }
-    return i;
+    return copy_ascii_run(in, length, out);
 }
 
 // ---- Tables for 932, read from iconv -------------------------------------------------
