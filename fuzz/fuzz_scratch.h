@@ -61,10 +61,14 @@ inline const std::string& input_path(const char* name) {
 }
 
 // Writes the fuzzer's bytes as the input file and returns its path: the same
-// file each run, written over and then cut to its new size, without a flush.
+// file each run, kept open, written over and then cut to its new size,
+// without a flush.
 inline const std::string& write_input(const char* name, const uint8_t* data, size_t size) {
     const std::string& path = input_path(name);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    static int fd = -1;
+    if (fd < 0) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         abort();
     }
@@ -79,7 +83,6 @@ inline const std::string& write_input(const char* name, const uint8_t* data, siz
     if (ftruncate(fd, (off_t)size) != 0) {
         abort();
     }
-    close(fd);
     return path;
 }
 
