@@ -75,13 +75,17 @@ max_len_of() {
 }
 
 # One process: NAME LOG SECONDS RUNS. Each reads the tree's corpus and the
-# folder its target's earlier turns filled.
+# folder its target's earlier turns filled. libFuzzer's schedule gives a
+# seed more of the mutations the faster it runs
+# (-entropic_scale_per_exec_time), within the bounds it sets: the same rare
+# code reached in less time is worth more tries, and slow seeds keep theirs.
 fuzz_one() {
   fz_max=$(max_len_of "$1")
   fz_len=""
   [ "$fz_max" -eq 0 ] || fz_len="-max_len=$fz_max"
   # shellcheck disable=SC2086
   "build/fuzz/fuzz/$1" -max_total_time="$3" -runs="$4" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 $fz_len \
+    -entropic_scale_per_exec_time=1 \
     -artifact_prefix="$findings/$1/" "$work/$1" "fuzz/corpus/${1#fuzz_}" </dev/null >"$2" 2>&1 || true
 }
 
