@@ -54,7 +54,7 @@ inline void drive_and_report(orvik_run::drive& d, const char* text, size_t lengt
     if (d.keys() != pressed || d.moves() > d.keys()) {
         abort();
     }
-    // Counted by memchr: a loop over every byte would be a good part of the
+    // Counted by memchr: a loop over every byte would be a good share of the
     // run under the coverage instrumentation.
     long long rows = 0;
     for (const char* p = csv.data();
