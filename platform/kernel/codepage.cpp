@@ -552,6 +552,52 @@ typename Text::value_type* room_in(Text& buffer, size_t n) {
     return &buffer[0];
 }
 
+// Where a conversion for the caller's buffer writes: straight into it when
+// it has room for the most the text can give and no refusal can leave half a
+// result there, else into the thread's scratch (`which`), handed over at the
+// end.
+template <typename Text>
+class output_area {
+public:
+    using unit = typename Text::value_type;
+
+    output_area(unit* caller, int caller_size, size_t room, bool strict, Text scratch::*which)
+        : m_caller(caller), m_size(caller_size), m_out(caller) {
+        if (strict || static_cast<size_t>(caller_size) < room) {
+            m_kept = &(buffers(m_spare).*which);
+            m_out = room_in(*m_kept, room);
+        }
+    }
+    ~output_area() {
+        if (m_kept)
+            trim(*m_kept);
+    }
+    output_area(const output_area&) = delete;
+    output_area& operator=(const output_area&) = delete;
+
+    // Null when the scratch could not grow (the last error says so).
+    unit* out() const { return m_out; }
+
+    // Gives the caller the `produced` units; false when its buffer is too small.
+    bool finish(size_t produced) {
+        if (produced > static_cast<size_t>(INT32_MAX) ||
+            (m_size > 0 && produced > static_cast<size_t>(m_size))) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return false;
+        }
+        if (m_size > 0 && m_out != m_caller)
+            std::memcpy(m_caller, m_out, produced * sizeof(unit));
+        return true;
+    }
+
+private:
+    unit* m_caller;
+    int m_size;
+    std::optional<scratch> m_spare;
+    Text* m_kept = nullptr;
+    unit* m_out;
+};
+
 }  // namespace
 
 namespace orvik_kernel {
@@ -719,33 +765,11 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int len
     // -1: the text and its terminator.
     size_t count = length == -1 ? std::strlen(text) + 1 : static_cast<size_t>(length);
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-    // Straight into the caller's buffer when it has room for the most the
-    // text can give and no refusal can leave half a result there.
-    std::optional<scratch> spare;
-    std::u16string* kept = nullptr;
-    char16_t* out = wide;
-    if (strict || static_cast<size_t>(wide_size) < wide_room(count)) {
-        kept = &buffers(spare).wide;
-        if ((out = room_in(*kept, wide_room(count))) == nullptr)
-            return 0;
-    }
-    struct trimmed {
-        std::u16string* text;
-        ~trimmed() {
-            if (text)
-                trim(*text);
-        }
-    } keep{kept};
+    output_area<std::u16string> area(wide, wide_size, wide_room(count), strict, &scratch::wide);
     size_t produced = 0;
-    if (!decode_into(page, text, count, strict, out, produced))
+    if (area.out() == nullptr || !decode_into(page, text, count, strict, area.out(), produced) ||
+        !area.finish(produced))
         return 0;
-    if (produced > static_cast<size_t>(INT32_MAX) ||
-        (wide_size > 0 && produced > static_cast<size_t>(wide_size))) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (wide_size > 0 && out != wide)
-        std::memcpy(wide, out, produced * sizeof(char16_t));
     return static_cast<int>(produced);
 }
 
@@ -783,32 +807,13 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide, int le
         fallback.assign(default_char, is_lead_byte(first) && default_char[1] != '\0' ? 2 : 1);
     }
     const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
-    const size_t room = narrow_room(page, count, fallback);
-    std::optional<scratch> spare;
-    std::string* kept = nullptr;
-    char* out = text;
-    if (strict || static_cast<size_t>(size) < room) {
-        kept = &buffers(spare).narrow;
-        if ((out = room_in(*kept, room)) == nullptr)
-            return 0;
-    }
-    struct trimmed {
-        std::string* text;
-        ~trimmed() {
-            if (text)
-                trim(*text);
-        }
-    } keep{kept};
+    output_area<std::string> area(text, size, narrow_room(page, count, fallback), strict, &scratch::narrow);
     bool replaced = false;
     size_t produced = 0;
-    if (!encode_into(page, wide, count, strict, fallback, out, produced, replaced))
+    if (area.out() == nullptr ||
+        !encode_into(page, wide, count, strict, fallback, area.out(), produced, replaced) ||
+        !area.finish(produced))
         return 0;
-    if (produced > static_cast<size_t>(INT32_MAX) || (size > 0 && produced > static_cast<size_t>(size))) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (size > 0 && out != text)
-        std::memcpy(text, out, produced);
     if (used_default && replaced)
         *used_default = TRUE;
     return static_cast<int>(produced);
