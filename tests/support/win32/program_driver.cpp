@@ -72,25 +72,32 @@ void program_run::stop() {
     m_window = nullptr;
 }
 
+namespace {
+
+std::wstring wide_of_ansi(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(n > 0 ? size_t(n) : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
+    return wide;
+}
+
+}  // namespace
+
 bool program_run::start(const std::string& program, const std::string& folder, const wchar_t* title,
                         std::string& why) {
-    // The pointer away from where the window will be, so that nothing
-    // pressed before lands on it.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-    STARTUPINFOA start;
-    ZeroMemory(&start, sizeof start);
-    start.cb = sizeof start;
-    std::string command = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &start, &m_process)) {
-        why = "cannot start " + program + ": error " + std::to_string(GetLastError());
-        return false;
-    }
-    return find_window(title, program, why);
+    return launch(wide_of_ansi(program), wide_of_ansi(folder), title, program, why);
 }
 
 bool program_run::start(const std::wstring& program, const std::wstring& folder, const wchar_t* title,
                         std::string& why) {
+    return launch(program, folder, title, "the program", why);
+}
+
+bool program_run::launch(const std::wstring& program, const std::wstring& folder, const wchar_t* title,
+                         const std::string& name, std::string& why) {
+    // The pointer away from where the window will be, so that nothing
+    // pressed before lands on it.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     STARTUPINFOW start;
     ZeroMemory(&start, sizeof start);
@@ -98,10 +105,10 @@ bool program_run::start(const std::wstring& program, const std::wstring& folder,
     std::wstring command = L"\"" + program + L"\"";
     if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &start, &m_process)) {
-        why = "cannot start the program: error " + std::to_string(GetLastError());
+        why = "cannot start " + name + ": error " + std::to_string(GetLastError());
         return false;
     }
-    return find_window(title, "the program", why);
+    return find_window(title, name, why);
 }
 
 bool program_run::find_window(const wchar_t* title, const std::string& name, std::string& why) {

@@ -40,6 +40,9 @@ public:
     long wait_for_exit();
 
 private:
+    // Both starts: `name` stands for the program in the reasons.
+    bool launch(const std::wstring& program, const std::wstring& folder, const wchar_t* title,
+                const std::string& name, std::string& why);
     // Once the process is made: waits for its window (see start).
     bool find_window(const wchar_t* title, const std::string& name, std::string& why);
 
